@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the system packages the project needs, skipping what is already there.
+# Usage: scripts/install-deps.sh [run|test]   (test adds what the test suites need)
+set -euo pipefail
+mode=${1:-run}
+
+packages=(build-essential cmake ninja-build pkg-config
+  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base
+  libgl-dev libglu1-mesa-dev libstb-dev)
+if [ "$mode" = test ]; then
+  packages+=(googletest libgtest-dev libbenchmark-dev libosmesa6-dev clang libclang-rt-14-dev
+    xvfb xdotool x11-utils imagemagick python3
+    g++-mingw-w64-x86-64 wine64 wine)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing+=("$p") ;;
+  esac
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

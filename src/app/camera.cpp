@@ -1,0 +1,3 @@
+// STUB: replaced by the scene work.
+#include "app/camera.h"
+void UpdateMovement() {}

@@ -1,0 +1,10 @@
+// One frame: camera transform, the model plainly or as a hologram, the room, plants,
+// glass case and the heads-up display.
+#pragma once
+
+#include <cstddef>
+
+void RenderFrame();
+
+// Writes "[<fps>] FPS" into buf (general number format, no heap); returns buf.
+char* FormatFpsLine(double value, char* buf, std::size_t size);

@@ -1,0 +1,12 @@
+// One-time scene set-up: OpenGL base state, light 0, font, textures, camera, models.
+#pragma once
+
+#include <cstdint>
+
+struct TextureRow {
+  const char* file;
+  std::uint32_t* slot;
+};
+extern const TextureRow kTextureTable[18];
+
+void InitScene();

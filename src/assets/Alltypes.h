@@ -1,0 +1,84 @@
+// Shared scene state and the mesh model. Every unit of the program reads and writes
+// these globals on the one thread; nothing is locked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class Tmainform;
+
+struct Tvec3 {
+  float x, y, z;
+};
+struct Tvec2 {
+  float u, v;
+};
+struct Tindex3 {
+  std::int32_t a, b, c;
+  std::int32_t operator[](int j) const { return j == 0 ? a : (j == 1 ? b : c); }
+};
+
+// One triangle mesh read from a model text file, drawn in immediate mode with every
+// position divided by scale. Each array has one entry more than the file fills.
+class Tmodel {
+ public:
+  Tmodel();  // Create: counts 0, arrays empty, scale 30
+  // Reads the file (a name relative to the current directory, '\' allowed) and replaces
+  // counts and arrays in place. Raises the errors of errors.h; scale is not touched.
+  void LoadFromFile(const std::string& name);
+  // Same, from bytes already in memory (used by LoadFromFile, the tools and fuzzing).
+  void LoadFromText(const char* data, std::size_t size);
+  void Draw() const;
+
+  std::int32_t vertexCount = 0;
+  std::int32_t faceCount = 0;
+  std::int32_t texCoordCount = 0;
+  std::int32_t texFaceCount = 0;
+  float scale = 30.0f;
+  std::vector<Tvec3> vertices;
+  std::vector<Tvec3> normals;
+  std::vector<Tindex3> faces;
+  std::vector<Tindex3> texFaces;
+  std::vector<Tvec2> texCoords;
+};
+
+// --- input and timing ---
+extern bool keys[256];
+extern std::int32_t frameCount;
+extern double fps;
+
+// --- camera (world units, degrees) ---
+extern float camX, camZ, camYaw, camPitch, bobPhase;
+
+// --- what is shown ---
+extern std::int32_t modelState;
+extern bool showHologram;
+extern bool helpShown;
+
+// --- window and rendering context ---
+extern Tmainform* mainform;
+extern plat::Handle hWnd;
+extern plat::Handle hDC;
+extern plat::Handle hRC;
+extern std::uint32_t fontBase;
+
+// --- light 0 ---
+extern const float lightAmbient[4];
+extern const float lightDiffuse[4];
+extern const float lightPosition[4];
+
+// --- textures (0 until loaded, 0 for good when the file is missing) ---
+extern std::uint32_t texChrome, texGlass, texFloor, texCeiling, texWall, texDoor;
+extern std::uint32_t texPicture1, texPicture2, texPicture3, texPicture4, texPicture5;
+extern std::uint32_t texNuclear, texAka, texAug, texContr, texButterfly, texPlant, texSteel;
+
+// --- models, created by scene set-up ---
+extern Tmodel* displayModel;
+extern Tmodel* plantModel;
+extern Tmodel* glassBoxModel;
+
+// Puts every shared variable back to its start value (for tests and tools).
+void ResetSharedState();

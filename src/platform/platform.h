@@ -1,0 +1,147 @@
+// The seam between the program and the operating system: every window, message,
+// context, cursor, dialog, file and font operation the program needs, in our own names.
+// Exactly one backend implements it: win32/ (Win32, GDI, WGL) or sdl/ (SDL2, FreeType,
+// fontconfig, POSIX files), chosen by the build. Nothing outside src/platform/ includes
+// a system header for these things.
+//
+// Messages keep the Win32 numbers and meanings (WM_KEYDOWN with virtual-key codes,
+// WM_TIMER with its id, client coordinates in lParam, ...), so the window procedure
+// is one platform-free function.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Opaque handles: HWND, HDC, HGLRC, HINSTANCE on Windows; the SDL backend hands out
+// its own small non-zero values. 0 means "none" everywhere.
+using Handle = std::uintptr_t;
+using WParam = std::uintptr_t;
+using LParam = std::intptr_t;
+using LResult = std::intptr_t;
+
+using WindowProc = LResult (*)(Handle wnd, std::uint32_t message, WParam wParam, LParam lParam);
+
+// Message numbers the program handles or produces.
+inline constexpr std::uint32_t kWmCreate = 1;
+inline constexpr std::uint32_t kWmSize = 5;
+inline constexpr std::uint32_t kWmClose = 16;
+inline constexpr std::uint32_t kWmQuit = 18;
+inline constexpr std::uint32_t kWmKeyDown = 256;
+inline constexpr std::uint32_t kWmKeyUp = 257;
+inline constexpr std::uint32_t kWmChar = 258;
+inline constexpr std::uint32_t kWmSysKeyDown = 260;
+inline constexpr std::uint32_t kWmSysKeyUp = 261;
+inline constexpr std::uint32_t kWmTimer = 275;
+inline constexpr std::uint32_t kWmMouseMove = 512;
+inline constexpr std::uint32_t kWmLButtonDown = 513;
+inline constexpr std::uint32_t kWmLButtonUp = 514;
+inline constexpr std::uint32_t kWmRButtonDown = 516;
+inline constexpr std::uint32_t kWmRButtonUp = 517;
+inline constexpr std::uint32_t kWmMButtonDown = 519;
+inline constexpr std::uint32_t kWmMButtonUp = 520;
+inline constexpr std::uint32_t kWmMouseWheel = 522;
+
+// Win32-style packing of two 16-bit values into lParam (x low, y high).
+constexpr LParam MakeLParam(unsigned low, unsigned high) {
+  return static_cast<LParam>(static_cast<std::uint32_t>((low & 0xFFFFu) | ((high & 0xFFFFu) << 16)));
+}
+
+struct Message {
+  Handle wnd = 0;
+  std::uint32_t message = 0;
+  WParam wParam = 0;
+  LParam lParam = 0;
+  std::uint32_t time = 0;
+  std::int32_t ptX = 0;
+  std::int32_t ptY = 0;
+};
+
+// Window class style bits and window styles, with their Win32 values.
+inline constexpr std::uint32_t kClassStyleOwnDcHRedrawVRedraw = 0x23;  // CS_OWNDC|CS_HREDRAW|CS_VREDRAW
+inline constexpr std::uint32_t kWsPopupClip = 0x80000000u | 0x04000000u | 0x02000000u;
+inline constexpr std::uint32_t kWsExAppWindow = 0x40000;
+inline constexpr std::uint32_t kWsExAppWindowEdge = 0x40100;
+
+// Message box flags, Win32 values.
+inline constexpr std::uint32_t kMbOkIconError = 0x10;       // MB_OK | MB_ICONERROR
+inline constexpr std::uint32_t kMbIconStopTaskModal = 0x2010;  // MB_ICONSTOP | MB_TASKMODAL
+
+// Display-mode switch result meaning "failed"; every other value counts as success.
+inline constexpr std::int32_t kDispChangeFailed = -1;
+
+// What the program asks of a pixel format (the PIXELFORMATDESCRIPTOR fields it sets).
+struct PixelFormatRequest {
+  std::uint8_t colorBits = 32;
+  std::uint8_t depthBits = 32;
+  std::uint8_t stencilBits = 1;
+  bool doubleBuffer = true;
+};
+
+// --- module, window class, display mode, window -------------------------------------
+Handle ModuleInstance();
+// Registers the class with the given procedure; returns the class atom, 0 on failure.
+std::uint16_t RegisterWindowClass(const char* className, WindowProc proc, Handle instance);
+bool UnregisterWindowClass(const char* className, Handle instance);
+// Switches the display to the mode; returns 0 on success, a negative code on rejection,
+// kDispChangeFailed when the switch failed.
+std::int32_t SwitchDisplayMode(int width, int height, int bitsPerPixel, int frequency);
+// Returns to the display mode kept in the system settings.
+void RestoreDisplayMode();
+Handle CreatePopupWindow(std::uint32_t exStyle, const char* className, const char* caption,
+                         std::uint32_t style, int x, int y, int width, int height, Handle instance);
+bool DestroyPopupWindow(Handle wnd);
+
+// --- device and rendering contexts ---------------------------------------------------
+Handle GetWindowDeviceContext(Handle wnd);
+bool ReleaseWindowDeviceContext(Handle wnd, Handle dc);
+int ChoosePixelFormatFor(Handle dc, const PixelFormatRequest& request);  // 0 on failure
+bool SetPixelFormatOf(Handle dc, int format, const PixelFormatRequest& request);
+Handle CreateGlContext(Handle dc);
+bool MakeGlContextCurrent(Handle dc, Handle rc);  // rc 0: no context current
+bool DeleteGlContext(Handle rc);
+void SwapWindowBuffers(Handle dc);
+
+// --- timer, focus, messages ----------------------------------------------------------
+void StartTimer(Handle wnd, std::uintptr_t id, std::uint32_t milliseconds);
+void ShowAndActivate(Handle wnd);  // show, bring to the foreground, take the keyboard focus
+bool PeekNextMessage(Message& msg);  // removes it from the queue; false when empty
+void TranslateKeyMessage(const Message& msg);
+LResult DispatchToWindow(const Message& msg);
+void PostQuit(int exitCode);
+LResult DefaultWindowProc(Handle wnd, std::uint32_t message, WParam wParam, LParam lParam);
+
+// --- cursor and mouse capture (screen pixels) ----------------------------------------
+void GetCursorScreenPos(std::int32_t& x, std::int32_t& y);
+void SetCursorScreenPos(std::int32_t x, std::int32_t y);
+int ShowMouseCursor(bool show);  // the platform's show counter after the call
+void CaptureMouse(Handle wnd);
+void ReleaseMouse();
+
+// --- dialogs --------------------------------------------------------------------------
+// A modal box with no owner window and an OK button; returns when the user closed it.
+void ShowMessageBox(const char* text, const char* title, std::uint32_t flags);
+
+// --- program file, directories, files -------------------------------------------------
+std::string ModuleFileName();  // full path of the program file
+std::string CurrentDirectory();
+bool FileExists(const char* name);  // true for an existing file, false for a directory
+// Reads the whole file. Returns 0 on success or the system's error code in Win32
+// numbering: 2 file not found, 3 path not found, 4 too many open files, 5 access
+// denied, any other value the system's own code. Names may use '\' between parts.
+int ReadWholeFile(const std::string& name, std::vector<char>& contents);
+
+// --- screen font ------------------------------------------------------------------------
+// Fills the 256 display lists listBase .. listBase+255 with the glyphs of the HUD font
+// (Arial bold, 14 pixels character height), byte values read as code page 1251. Each
+// list draws its glyph as a bitmap at the raster position and advances it.
+void BuildFontGlyphLists(Handle dc, std::uint32_t listBase);
+
+// --- floating point -----------------------------------------------------------------
+// Masks every floating-point exception for the rest of the run.
+void MaskFloatingPointExceptions();
+
+}  // namespace plat

@@ -1,0 +1,108 @@
+// Linux backend, files: the program file's name, the current directory, the file
+// existence test and whole-file reading with Win32-numbered error codes. A '\' in a
+// name is a directory separator here, so names like "model\teaport.txt" work as on
+// Windows.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+
+std::string NativePath(const std::string& name) {
+  std::string path = name;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+bool ParentDirectoryExists(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// errno in the numbering the program reports (that of the Windows system codes).
+int SystemCode(int err, const std::string& path) {
+  switch (err) {
+    case ENOENT:
+      return ParentDirectoryExists(path) ? 2 : 3;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 5;
+    default:
+      return err;
+  }
+}
+
+}  // namespace
+
+std::string ModuleFileName() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "vitrelle";
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string CurrentDirectory() {
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf) == nullptr) return ".";
+  return buf;
+}
+
+bool FileExists(const char* name) {
+  if (name == nullptr) return false;
+  struct stat st;
+  return ::stat(NativePath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int ReadWholeFile(const std::string& name, std::vector<char>& contents) {
+  const std::string path = NativePath(name);
+  contents.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SystemCode(errno, path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int code = SystemCode(errno, path);
+    ::close(fd);
+    return code;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return 5;
+  }
+  if (st.st_size > 0) contents.reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int code = SystemCode(errno, path);
+      ::close(fd);
+      return code;
+    }
+    contents.insert(contents.end(), chunk, chunk + n);
+  }
+  if (::close(fd) != 0) return SystemCode(errno, path);
+  return 0;
+}
+
+}  // namespace plat

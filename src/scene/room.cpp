@@ -1,0 +1,3 @@
+// STUB: replaced by the scene work.
+#include "scene/room.h"
+void DrawRoom() {}

@@ -1,0 +1,4 @@
+// The fixed room: floor, ceiling, walls, door, pictures and poster.
+#pragma once
+
+void DrawRoom();

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every suite through ctest:
+# unit and GL tests (OSMesa), end-to-end tests of both binaries (Xvfb, Wine), and short
+# fuzz runs. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh test
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs"
+scripts/prepare-run-dir.sh build
+
+# The Windows exe, cross-built with mingw-w64.
+if [ -f cmake/mingw-w64.cmake ]; then
+  cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+  cmake --build build-windows -j "$jobs"
+fi
+
+# The fuzz targets: clang with libFuzzer, ASan and UBSan.
+if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVITRELLE_TESTS=OFF -DVITRELLE_FUZZ=ON >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+fi
+
+cd build
+ctest --output-on-failure -j "$jobs"

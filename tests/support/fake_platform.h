@@ -1,0 +1,42 @@
+// A scripted window system for tests: records every call in order, fails the call named
+// in failAt, keeps a message queue, and backs the GL context with OSMesa so that the
+// program's own creation and set-up can run headless. Files, fonts and the FPU come
+// from the real Linux backend.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/osmesa_context.h"
+
+namespace fake {
+
+struct Box {
+  std::string text;
+  std::string title;
+  std::uint32_t flags;
+};
+
+extern std::vector<std::string> calls;  // window-system calls in order, with key arguments
+extern std::vector<Box> boxes;
+extern std::string failAt;              // the call of this name fails (e.g. "CreatePopupWindow")
+extern std::int32_t displaySwitchResult;
+extern std::deque<plat::Message> queue;
+extern std::int32_t cursorX, cursorY;
+extern int cursorCount;
+extern plat::Handle capturedWindow;
+extern int quitCode;
+extern std::uint32_t lastExStyle;
+extern plat::PixelFormatRequest lastPixelFormat;
+extern int windowX, windowY, windowWidth, windowHeight;
+extern std::unique_ptr<OsMesaContext> glContext;
+
+void Reset();
+bool Called(const std::string& name);
+void Post(std::uint32_t message, plat::WParam wParam = 0, plat::LParam lParam = 0);
+
+}  // namespace fake
