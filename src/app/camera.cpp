@@ -1,3 +1,77 @@
-// STUB: replaced by the scene work.
+// The walking camera: W/S/arrows walk and turn, A/D step sideways, all scaled by the
+// measured frame rate so that a second of walking covers the same ground at any rate.
 #include "app/camera.h"
-void UpdateMovement() {}
+
+#include <cmath>
+#include <numbers>
+
+#include "assets/Alltypes.h"
+
+namespace {
+
+// The eye keeps 1.42 units from the walls at +-20.
+constexpr float kBound = 18.58f;
+
+constexpr int kCtrl = 17, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+constexpr int kA = 65, kD = 68, kS = 83, kW = 87;
+
+void Clamp() {
+  if (camX < -kBound) camX = -kBound;
+  if (camX > kBound) camX = kBound;
+  if (camZ < -kBound) camZ = -kBound;
+  if (camZ > kBound) camZ = kBound;
+}
+
+// Sine and cosine of the heading as it stands when a rule runs: a turn earlier in the
+// same call already steers the later steps.
+double HeadingSin() { return std::sin(double(camYaw) * std::numbers::pi / 180.0); }
+double HeadingCos() { return std::cos(double(camYaw) * std::numbers::pi / 180.0); }
+
+// Each move is worked out in double and stored once as a Single.
+void Move(double dx, double dz) {
+  camX = static_cast<float>(camX + dx);
+  camZ = static_cast<float>(camZ + dz);
+  Clamp();
+}
+
+}  // namespace
+
+void UpdateMovement() {
+  // Below 0.75 frames per second (and before the first sample) the rate is not trusted.
+  float s = 1.0f;
+  if (fps - 0.001 >= 0.0 && 15.0 / fps <= 20.0) s = static_cast<float>(15.0 / fps);
+  const double step = s;
+
+  if (keys[kUp] || keys[kW]) {
+    Move(-step * HeadingSin(), -step * HeadingCos());
+    bobPhase = static_cast<float>(bobPhase + step / 10.0);
+  }
+  if (keys[kDown] || keys[kS]) {
+    camX = static_cast<float>(camX + step * HeadingSin());
+    camZ = static_cast<float>(camZ + step * HeadingCos());
+    bobPhase = static_cast<float>(bobPhase - step / 10.0);
+    Clamp();
+  }
+  if (keys[kLeft]) {
+    if (keys[kCtrl])
+      Move(-step * HeadingCos(), -step * HeadingSin());
+    else
+      camYaw = static_cast<float>(camYaw + 10.0 * step);
+  }
+  if (keys[kRight]) {
+    if (keys[kCtrl])
+      Move(step * HeadingCos(), step * HeadingSin());
+    else
+      camYaw = static_cast<float>(camYaw - 10.0 * step);
+  }
+  if (keys[kA]) Move(-step * HeadingCos(), step * HeadingSin());
+  if (keys[kD]) Move(step * HeadingCos(), -step * HeadingSin());
+
+  // One wrap only: it also brings back a heading the mouse pushed past 0 or 360.
+  if (camYaw > 360.0f)
+    camYaw -= 360.0f;
+  else if (camYaw < 0.0f)
+    camYaw += 360.0f;
+
+  if (std::fabs(bobPhase) > 10000.0f) bobPhase = 0.0f;
+}

@@ -1,0 +1,188 @@
+// The walking camera: speed factor, each key rule with its clamp, the heading wrap and
+// the head-bob guard, as a table of one-call cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+#include "app/camera.h"
+#include "assets/Alltypes.h"
+
+namespace {
+
+constexpr int kCtrl = 17, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+constexpr int kA = 65, kD = 68, kS = 83, kW = 87;
+
+struct Pose {
+  float x, z, yaw, bob;
+};
+
+struct MoveCase {
+  const char* name;
+  double fps;
+  std::initializer_list<int> held;
+  Pose start;
+  Pose expected;
+};
+
+// Steps go through sin/cos, so positions are compared with a small tolerance; clamps
+// and wraps are checked exactly in their own tests below.
+const MoveCase kCases[] = {
+    // Speed factor: s = 15 / fps from 0.75 upward, 1 otherwise.
+    {"fps 0 gives s 1", 0.0, {kW}, {0, 0, 0, 0}, {0, -1, 0, 0.1f}},
+    {"fps 0.5 gives s 1", 0.5, {kW}, {0, 0, 0, 0}, {0, -1, 0, 0.1f}},
+    {"fps 0.75 gives s 20", 0.75, {kLeft}, {0, 0, 100, 0}, {0, 0, 300, 0}},
+    {"fps 0.74 gives s 1", 0.74, {kLeft}, {0, 0, 100, 0}, {0, 0, 110, 0}},
+    {"negative fps gives s 1", -1.0, {kLeft}, {0, 0, 100, 0}, {0, 0, 110, 0}},
+    {"fps 15 gives s 1", 15.0, {kLeft}, {0, 0, 100, 0}, {0, 0, 110, 0}},
+    {"fps 60 W at heading 0", 60.0, {kW}, {0, 0, 0, 0}, {0, -0.25f, 0, 0.025f}},
+
+    // Walking forward and back.
+    {"Up arrow forward", 15.0, {kUp}, {0, 0, 0, 0}, {0, -1, 0, 0.1f}},
+    {"W at heading 90 walks -x", 15.0, {kW}, {0, 0, 90, 0}, {-1, 0, 90, 0.1f}},
+    {"S backward", 15.0, {kS}, {0, 0, 0, 0}, {0, 1, 0, -0.1f}},
+    {"Down arrow backward", 15.0, {kDown}, {0, 0, 0, 0}, {0, 1, 0, -0.1f}},
+    {"W and Up count once", 15.0, {kW, kUp}, {0, 0, 0, 0}, {0, -1, 0, 0.1f}},
+    {"W and S cancel", 15.0, {kW, kS}, {2, 3, 30, 1}, {2, 3, 30, 1}},
+
+    // Turning.
+    {"Left turns left", 15.0, {kLeft}, {0, 0, 30, 0}, {0, 0, 40, 0}},
+    {"Right turns right", 15.0, {kRight}, {0, 0, 30, 0}, {0, 0, 20, 0}},
+    {"both arrows keep the heading", 15.0, {kLeft, kRight}, {0, 0, 30, 0}, {0, 0, 30, 0}},
+
+    // Side steps; A and D ignore Ctrl.
+    {"A at heading 0", 15.0, {kA}, {0, 0, 0, 0}, {-1, 0, 0, 0}},
+    {"D at heading 0", 15.0, {kD}, {0, 0, 0, 0}, {1, 0, 0, 0}},
+    {"A at heading 90", 15.0, {kA}, {0, 0, 90, 0}, {0, 1, 90, 0}},
+    {"D at heading 90 walks -z", 15.0, {kD}, {0, 0, 90, 0}, {0, -1, 90, 0}},
+    {"Ctrl with A still steps", 15.0, {kCtrl, kA}, {0, 0, 0, 0}, {-1, 0, 0, 0}},
+
+    // Ctrl with the arrows moves instead of turning; the z term has the other sign.
+    {"Ctrl Left at heading 0", 15.0, {kCtrl, kLeft}, {0, 0, 0, 0}, {-1, 0, 0, 0}},
+    {"Ctrl Right at heading 0", 15.0, {kCtrl, kRight}, {0, 0, 0, 0}, {1, 0, 0, 0}},
+    {"Ctrl Left at heading 90", 15.0, {kCtrl, kLeft}, {0, 0, 90, 0}, {0, -1, 90, 0}},
+    {"Ctrl Right at heading 90", 15.0, {kCtrl, kRight}, {0, 0, 90, 0}, {0, 1, 90, 0}},
+
+    // Rules run in order: W uses the old heading, a turn steers the later side step.
+    {"W then turn", 15.0, {kW, kLeft}, {0, 0, 90, 0}, {-1, 0, 100, 0.1f}},
+    {"turn then A", 15.0, {kLeft, kA}, {0, 0, 80, 0}, {0, 1, 90, 0}},
+};
+
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetSharedState(); }
+  void TearDown() override { ResetSharedState(); }
+
+  static void Place(const Pose& p) {
+    camX = p.x;
+    camZ = p.z;
+    camYaw = p.yaw;
+    bobPhase = p.bob;
+  }
+  static void Hold(std::initializer_list<int> held) {
+    for (int k : held) keys[k] = true;
+  }
+};
+
+TEST_F(CameraTest, KeyRulesTable) {
+  for (const MoveCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ResetSharedState();
+    fps = c.fps;
+    camPitch = 12.5f;
+    Place(c.start);
+    Hold(c.held);
+    UpdateMovement();
+    EXPECT_NEAR(camX, c.expected.x, 1e-5);
+    EXPECT_NEAR(camZ, c.expected.z, 1e-5);
+    EXPECT_NEAR(camYaw, c.expected.yaw, 1e-4);
+    EXPECT_NEAR(bobPhase, c.expected.bob, 1e-6);
+    EXPECT_EQ(camPitch, 12.5f) << "the pitch belongs to the mouse";
+  }
+}
+
+TEST_F(CameraTest, ClampHoldsTheBoundExactly) {
+  const float bound = 18.58f;
+  struct ClampCase {
+    const char* name;
+    int key;
+    Pose start;
+    float x, z;
+  };
+  const ClampCase cases[] = {
+      {"W facing +x at the wall", kW, {bound, 0, 270, 0}, bound, 0},
+      {"S backing into -z", kS, {0, -18.3f, 180, 0}, 0, -bound},
+      {"D into +x", kD, {18.0f, 5, 0, 0}, bound, 5},
+      {"A into -x", kA, {-18.0f, 5, 0, 0}, -bound, 5},
+  };
+  for (const ClampCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSharedState();
+    fps = 15.0;
+    Place(c.start);
+    keys[c.key] = true;
+    UpdateMovement();
+    EXPECT_NEAR(camX, c.x, 1e-5);
+    EXPECT_NEAR(camZ, c.z, 1e-5);
+  }
+  // The axis that hits the bound is held at exactly the nearest Single to 18.58.
+  ResetSharedState();
+  fps = 15.0;
+  Place({bound, 0, 270, 0});
+  keys[kW] = true;
+  UpdateMovement();
+  EXPECT_EQ(camX, bound);
+}
+
+TEST_F(CameraTest, WalkingIntoAWallAtAnAngleSlidesAlongIt) {
+  fps = 15.0;
+  Place({18.58f, 0, 315, 0});  // looking along (+0.707, -0.707)
+  keys[kW] = true;
+  UpdateMovement();
+  EXPECT_EQ(camX, 18.58f);
+  EXPECT_NEAR(camZ, -std::sqrt(0.5), 1e-5);
+}
+
+TEST_F(CameraTest, HeadingWrapsOnce) {
+  struct {
+    float before, after;
+  } const cases[] = {
+      {361, 1}, {-1, 359}, {360, 360}, {0, 0}, {720, 360}, {-400, -40}, {359.5f, 359.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    ResetSharedState();
+    camYaw = c.before;
+    UpdateMovement();
+    EXPECT_FLOAT_EQ(camYaw, c.after);
+  }
+  // A turn past 360 in the same call is brought back too.
+  ResetSharedState();
+  fps = 15.0;
+  camYaw = 355.0f;
+  keys[kLeft] = true;
+  UpdateMovement();
+  EXPECT_FLOAT_EQ(camYaw, 5.0f);
+}
+
+TEST_F(CameraTest, HeadBobGuard) {
+  struct {
+    float bob;
+    int key;  // 0: none
+    float after;
+  } const cases[] = {
+      {10000.0f, 0, 10000.0f},   {-10000.0f, 0, -10000.0f}, {10000.5f, 0, 0.0f},
+      {-10000.5f, 0, 0.0f},      {9999.95f, kW, 0.0f},      {-9999.95f, kS, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bob);
+    ResetSharedState();
+    fps = 15.0;
+    bobPhase = c.bob;
+    if (c.key) keys[c.key] = true;
+    UpdateMovement();
+    EXPECT_EQ(bobPhase, c.after);
+  }
+}
+
+}  // namespace
