@@ -1,8 +1,157 @@
-// STUB
+// The main form: settings, the rendering window with its contexts, the teardown, and
+// the viewport. Every creation failure tears down what exists before it is reported.
 #include "app/mainform.h"
-Tmainform::Tmainform() {}
-bool Tmainform::CreateRenderWindow() { return false; }
-void Tmainform::DestroyRenderWindow(bool) {}
+
+#include "app/scene_setup.h"
+#include "app/settings.h"
+#include "app/winproc.h"
+#include "assets/Alltypes.h"
+#include "assets/glinc.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char* kClassName = "OpenGL";
+
+// The module instance handle; the teardown clears it when the class cannot be
+// unregistered.
+plat::Handle hInstance = 0;
+
+// Whether a rendering context was created in this run. Releasing and deleting a context
+// that never existed would only report a failure that is none, so the teardown's
+// context steps run only when there is one.
+bool contextCreated = false;
+
+void ErrorBox(const char* text) { plat::ShowMessageBox(text, "Error", plat::kMbOkIconError); }
+
+}  // namespace
+
+Tmainform::Tmainform() {
+  OnMouseDown = {this, &Tmainform::FormMouseDown};
+  OnMouseUp = {this, &Tmainform::FormMouseUp};
+}
+
+// The form's own button handlers: a click changes nothing in this program.
 void Tmainform::FormMouseDown(std::uint16_t, std::uint16_t, int) {}
 void Tmainform::FormMouseUp(std::uint16_t, std::uint16_t, int) {}
-void ResizeViewport(std::int32_t, std::int32_t) {}
+
+bool Tmainform::CreateRenderWindow() {
+  const DisplaySettings settings = ReadDisplaySettings();
+  bool fullScreen = settings.fullScreen;
+  Width = settings.width;
+  Height = settings.height;
+  Top = settings.top;
+  Left = settings.left;
+  PixelDepth = settings.pixelDepth;
+  Frequency = settings.frequency;
+  const std::int32_t depthBits = settings.depthBits;
+
+  Caption = "Project: Vitrelle";
+
+  hInstance = plat::ModuleInstance();
+  if (plat::RegisterWindowClass(kClassName, WindowProcedure, hInstance) == 0) {
+    ErrorBox("Failed to register the window class!");
+    return false;
+  }
+
+  if (fullScreen && plat::SwitchDisplayMode(Width, Height, PixelDepth, Frequency) == plat::kDispChangeFailed) {
+    ErrorBox("Unable to switch to fullscreen!");
+    fullScreen = false;
+  }
+
+  std::uint32_t exStyle;
+  if (fullScreen) {
+    exStyle = plat::kWsExAppWindow;
+    plat::ShowMouseCursor(false);
+  } else {
+    exStyle = plat::kWsExAppWindowEdge;
+  }
+
+  hWnd = plat::CreatePopupWindow(exStyle, kClassName, Caption, plat::kWsPopupClip, Left, Top, Width, Height,
+                                 hInstance);
+  if (hWnd == 0) {
+    DestroyRenderWindow(fullScreen);
+    ErrorBox("Unable to create window!");
+    return false;
+  }
+
+  hDC = plat::GetWindowDeviceContext(hWnd);
+  if (hDC == 0) {
+    DestroyRenderWindow(fullScreen);
+    ErrorBox("Unable to get a device context!");
+    return false;
+  }
+
+  plat::PixelFormatRequest pfd;
+  pfd.colorBits = static_cast<std::uint8_t>(PixelDepth & 0xFF);
+  pfd.depthBits = static_cast<std::uint8_t>(depthBits & 0xFF);
+  pfd.stencilBits = 1;
+  pfd.doubleBuffer = true;
+  const int format = plat::ChoosePixelFormatFor(hDC, pfd);
+  if (format == 0) {
+    DestroyRenderWindow(fullScreen);
+    ErrorBox("Unable to find a suitable pixel format");
+    return false;
+  }
+  if (!plat::SetPixelFormatOf(hDC, format, pfd)) {
+    DestroyRenderWindow(fullScreen);
+    ErrorBox("Unable to set the pixel format");
+    return false;
+  }
+
+  hRC = plat::CreateGlContext(hDC);
+  if (hRC == 0) {
+    DestroyRenderWindow(fullScreen);
+    ErrorBox("Unable to create an OpenGL rendering context");
+    return false;
+  }
+  contextCreated = true;
+  if (!plat::MakeGlContextCurrent(hDC, hRC)) {
+    DestroyRenderWindow(fullScreen);
+    ErrorBox("Unable to activate OpenGL rendering context");
+    return false;
+  }
+
+  plat::StartTimer(hWnd, 1, 500);
+  plat::ShowAndActivate(hWnd);
+  ResizeViewport(Width, Height);
+  InitScene();
+  return true;
+}
+
+void Tmainform::DestroyRenderWindow(bool fullScreen) {
+  if (fullScreen) {
+    plat::RestoreDisplayMode();
+    plat::ShowMouseCursor(true);
+  }
+  if (contextCreated) {
+    if (!plat::MakeGlContextCurrent(hDC, 0)) ErrorBox("Release of DC and RC failed!");
+    if (!plat::DeleteGlContext(hRC)) {
+      ErrorBox("Release of rendering context failed!");
+      hRC = 0;
+    }
+    contextCreated = false;
+  }
+  if (hDC != 0 && !plat::ReleaseWindowDeviceContext(hWnd, hDC)) {
+    ErrorBox("Release of device context failed!");
+    hDC = 0;
+  }
+  if (hWnd != 0 && !plat::DestroyPopupWindow(hWnd)) {
+    ErrorBox("Unable to destroy window!");
+    hWnd = 0;
+  }
+  if (!plat::UnregisterWindowClass(kClassName, hInstance)) {
+    ErrorBox("Unable to unregister window class!");
+    hInstance = 0;
+  }
+}
+
+void ResizeViewport(std::int32_t width, std::int32_t height) {
+  if (height == 0) height = 1;
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 100.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}

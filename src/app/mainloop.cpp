@@ -1,6 +1,108 @@
-// STUB
+// The program body: creates the form and its window, runs the message loop with one
+// frame whenever no message is waiting, tears down at the end, and turns an error that
+// nothing handled into the "Application Error" box and exit code 1.
 #include "app/mainloop.h"
-bool RunIdleFrame() { return true; }
-void RunMainLoop() {}
-int ProgramMain() { return 0; }
-std::string UnhandledErrorText(const char*, const std::string&, std::uint32_t, const std::string&) { return {}; }
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "app/camera.h"
+#include "app/frame.h"
+#include "app/mainform.h"
+#include "assets/Alltypes.h"
+#include "assets/errors.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kVkEscape = 27;
+
+// Creates the window and runs the loop; false when the window could not be created
+// (the failure has been reported and nothing is left to tear down).
+bool RunProgramBody() {
+  mainform = new Tmainform();
+  if (!mainform->CreateRenderWindow()) return false;
+  plat::ShowMouseCursor(false);
+  RunMainLoop();
+  mainform->DestroyRenderWindow(false);
+  plat::ShowMouseCursor(true);
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void ShowApplicationError(const char* kind, std::uint32_t address, const std::string& message) {
+  const std::string text = UnhandledErrorText(kind, BaseName(plat::ModuleFileName()), address, message);
+  plat::ShowMessageBox(text.c_str(), "Application Error", plat::kMbIconStopTaskModal);
+}
+
+}  // namespace
+
+bool RunIdleFrame() {
+  frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
+  RenderFrame();
+  plat::SwapWindowBuffers(hDC);
+
+  std::int32_t px = 0, py = 0;
+  plat::GetCursorScreenPos(px, py);
+  const std::int32_t cx = mainform->Width / 2;
+  const std::int32_t cy = mainform->Height / 2;
+  camYaw = camYaw + static_cast<float>((cx - px) / 20);
+  camPitch = camPitch + static_cast<float>((py - cy) / 20);
+  if (camPitch > 60.0f)
+    camPitch = 60.0f;
+  else if (camPitch < -60.0f)
+    camPitch = -60.0f;
+  plat::SetCursorScreenPos(cx, cy);
+
+  if (keys[kVkEscape]) return true;
+  UpdateMovement();
+  return false;
+}
+
+void RunMainLoop() {
+  plat::Message msg;
+  bool done = false;
+  while (!done) {
+    if (plat::PeekNextMessage(msg)) {
+      if (msg.message == plat::kWmQuit) {
+        done = true;
+      } else {
+        plat::TranslateKeyMessage(msg);
+        plat::DispatchToWindow(msg);
+      }
+    } else {
+      done = RunIdleFrame();
+    }
+  }
+}
+
+int ProgramMain() {
+  plat::MaskFloatingPointExceptions();
+  try {
+    // A window that could not be created ends the program as a failure.
+    return RunProgramBody() ? 0 : 1;
+  } catch (const VitrelleError& e) {
+    ShowApplicationError(e.kind(), e.address(), e.what());
+  } catch (const std::bad_alloc&) {
+    ShowApplicationError("OutOfMemoryError", 0, "Out of memory");
+  } catch (const std::exception& e) {
+    ShowApplicationError("Exception", 0, e.what());
+  }
+  return 1;
+}
+
+std::string UnhandledErrorText(const char* kind, const std::string& moduleName, std::uint32_t address,
+                               const std::string& message) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(address));
+  std::string text = std::string("Exception ") + kind + " in module " + moduleName + " at " + hex + ".\n";
+  text += message;
+  if (message.empty() || message.back() != '.') text += '.';
+  text += '\n';
+  return text;
+}

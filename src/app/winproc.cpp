@@ -1,11 +1,115 @@
-// STUB
+// The window procedure: turns messages into input state. Key releases switch the model
+// and the two display toggles; the 500 ms timer samples the frame rate.
 #include "app/winproc.h"
+
+#include <cmath>
+
+#include "app/mainform.h"
+#include "assets/Alltypes.h"
+
 const ModelKey kModelTable[10] = {
-    {49, "model\\teaport.txt", 1}, {50, "model\\sprite.txt", 2},    {51, "model\\sphere.txt", 3},
+    {49, "model\\teaport.txt", 1}, {50, "model\\sprite.txt", 2},     {51, "model\\sphere.txt", 3},
     {52, "model\\zvesa.txt", 4},   {53, "model\\torus_knot.txt", 5}, {54, "model\\aka.txt", 6},
-    {55, "model\\aug.txt", 7},     {56, "model\\contr.txt", 8},     {57, "model\\butterfly.txt", 9},
+    {55, "model\\aug.txt", 7},     {56, "model\\contr.txt", 8},      {57, "model\\butterfly.txt", 9},
     {48, "model\\plant.txt", 0},
 };
+
+namespace {
+
+constexpr int kVkH = 72;
+constexpr int kVkF1 = 112;
+
+void KeyReleased(plat::WParam key) {
+  // The first held digit in table order decides; a held key is acted on whichever key
+  // is released. The key table is read before the released key is cleared.
+  for (const ModelKey& row : kModelTable) {
+    if (!keys[row.virtualKey]) continue;
+    if (modelState != row.state) {
+      displayModel->LoadFromFile(row.file);
+      modelState = row.state;
+    }
+    break;
+  }
+  if (keys[kVkH]) showHologram = !showHologram;
+  if (keys[kVkF1]) helpShown = !helpShown;
+  keys[key & 0xFF] = false;
+}
+
+void SampleFrameRate() {
+  const std::int32_t n = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) * 1000u);
+  fps = std::nearbyint(static_cast<double>(n) / 500.0);
+  frameCount = 0;
+}
+
+void WrapHeading() {
+  if (camYaw > 360.0f)
+    camYaw -= 360.0f;
+  else if (camYaw < 0.0f)
+    camYaw += 360.0f;
+}
+
+std::uint16_t LowWord(plat::LParam l) { return static_cast<std::uint16_t>(static_cast<std::uintptr_t>(l) & 0xFFFF); }
+std::uint16_t HighWord(plat::LParam l) {
+  return static_cast<std::uint16_t>((static_cast<std::uintptr_t>(l) >> 16) & 0xFFFF);
+}
+
+void MouseMoved(plat::LParam lParam) {
+  const std::uint16_t x = LowWord(lParam);
+  const std::uint16_t y = HighWord(lParam);
+  if (mainform->OnMouseMove) mainform->OnMouseMove(x, y);
+  const std::int32_t turn = (mainform->Width / 2 - static_cast<std::int32_t>(x)) / 10;
+  camYaw = camYaw + static_cast<float>(turn);
+  WrapHeading();
+}
+
+void MouseButton(plat::LParam lParam, bool down, int buttons) {
+  plat::ReleaseMouse();
+  plat::CaptureMouse(hWnd);
+  const std::uint16_t x = LowWord(lParam);
+  const std::uint16_t y = HighWord(lParam);
+  const MouseButtonSlot& slot = down ? mainform->OnMouseDown : mainform->OnMouseUp;
+  if (slot) slot(x, y, buttons);
+}
+
+}  // namespace
+
 plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
-  return plat::DefaultWindowProc(wnd, message, wParam, lParam);
+  switch (message) {
+    case plat::kWmCreate:
+      return 0;
+    case plat::kWmSize:
+      ResizeViewport(LowWord(lParam), HighWord(lParam));
+      return 0;
+    case plat::kWmClose:
+      plat::PostQuit(0);
+      return 0;
+    case plat::kWmKeyDown:
+      keys[wParam & 0xFF] = true;
+      return 0;
+    case plat::kWmKeyUp:
+      KeyReleased(wParam);
+      return 0;
+    case plat::kWmTimer:
+      if (wParam == 1) SampleFrameRate();
+      return 0;
+    case plat::kWmMouseMove:
+      MouseMoved(lParam);
+      return 0;
+    case plat::kWmLButtonDown:
+      MouseButton(lParam, true, 1);
+      return 0;
+    case plat::kWmLButtonUp:
+      MouseButton(lParam, false, 0);
+      return 0;
+    case plat::kWmRButtonDown:
+      MouseButton(lParam, true, 2);
+      return 0;
+    case plat::kWmRButtonUp:
+      MouseButton(lParam, false, 0);
+      return 0;
+    case plat::kWmMouseWheel:
+      return 0;
+    default:
+      return plat::DefaultWindowProc(wnd, message, wParam, lParam);
+  }
 }
