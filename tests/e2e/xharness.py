@@ -1,0 +1,600 @@
+"""Drives a private X server for the end-to-end tests of both programs.
+
+One `XSession` owns an Xvfb display, the processes started on it (the Linux program, or
+the Windows exe under Wine with a throwaway prefix) and everything they leave behind; it
+finds windows by exact title, types keys and moves the mouse through XTEST (xdotool),
+reads pixels from screenshots (ImageMagick), finds and dismisses message boxes the way a
+user would, and kills it all on close. Every wait is bounded. Standard library only,
+plus the commands Xvfb, xdotool, xwininfo, import and convert.
+"""
+
+from __future__ import annotations
+
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+# Exit status that tells the test runner "could not run here" (the CTest and automake
+# convention); a test prints why before it uses it.
+EXIT_NOT_RUN = 77
+
+# Wine's first start in a new prefix creates it: slow once, quick afterwards.
+WINE_PREFIX_TIMEOUT = 120.0
+COMMAND_TIMEOUT = 20.0
+
+
+class HarnessError(RuntimeError):
+    """A step of the harness itself failed or a bounded wait ran out."""
+
+
+def log(*parts: object) -> None:
+    print("[xharness]", *parts, file=sys.stderr, flush=True)
+
+
+def require_commands(*names: str) -> list[str]:
+    """Returns the names of the commands that are missing from PATH."""
+    return [n for n in names if shutil.which(n) is None]
+
+
+def source_dir() -> Path:
+    env = os.environ.get("VITRELLE_SOURCE")
+    return Path(env) if env else Path(__file__).resolve().parents[2]
+
+
+def build_dir() -> Path:
+    env = os.environ.get("VITRELLE_BUILD")
+    return Path(env) if env else source_dir() / "build"
+
+
+def artifacts_dir() -> Path:
+    d = build_dir() / "e2e-artifacts"
+    d.mkdir(parents=True, exist_ok=True)
+    return d
+
+
+@dataclass
+class Geometry:
+    x: int
+    y: int
+    width: int
+    height: int
+
+
+@dataclass
+class Image:
+    """An RGB screenshot: rows top to bottom, three bytes per pixel."""
+
+    width: int
+    height: int
+    data: bytes
+
+    def pixel(self, x: int, y: int) -> tuple[int, int, int]:
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError(f"pixel ({x}, {y}) outside {self.width}x{self.height}")
+        i = (y * self.width + x) * 3
+        return self.data[i], self.data[i + 1], self.data[i + 2]
+
+    def region_colours(self, g: Geometry, step: int = 4) -> set[tuple[int, int, int]]:
+        """The distinct colours of a grid of samples inside the rectangle (clipped)."""
+        colours = set()
+        for y in range(max(g.y, 0), min(g.y + g.height, self.height), step):
+            for x in range(max(g.x, 0), min(g.x + g.width, self.width), step):
+                colours.add(self.pixel(x, y))
+        return colours
+
+
+def parse_ppm(blob: bytes) -> Image:
+    """Parses a binary PPM (P6, maxval 255)."""
+    fields: list[bytes] = []
+    pos = 0
+    while len(fields) < 4:
+        while pos < len(blob) and blob[pos : pos + 1].isspace():
+            pos += 1
+        if blob[pos : pos + 1] == b"#":
+            pos = blob.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while end < len(blob) and not blob[end : end + 1].isspace():
+            end += 1
+        if end == pos:
+            raise HarnessError("truncated PPM header")
+        fields.append(blob[pos:end])
+        pos = end
+    magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+    if magic != b"P6" or maxval != 255:
+        raise HarnessError(f"unexpected PPM: {magic!r} maxval {maxval}")
+    pos += 1  # the single whitespace after maxval
+    data = blob[pos : pos + width * height * 3]
+    if len(data) != width * height * 3:
+        raise HarnessError("truncated PPM data")
+    return Image(width, height, data)
+
+
+class _OutputCollector:
+    """Reads a process's stdout and stderr (merged) on a thread, so that it never blocks."""
+
+    def __init__(self, stream) -> None:
+        self._lines: list[str] = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._run, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _run(self, stream) -> None:
+        for raw in iter(stream.readline, b""):
+            with self._lock:
+                self._lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+        stream.close()
+
+    def text(self) -> str:
+        with self._lock:
+            return "\n".join(self._lines)
+
+
+class Program:
+    """A process started by the session, in its own process group."""
+
+    def __init__(self, popen: subprocess.Popen, name: str) -> None:
+        self.popen = popen
+        self.name = name
+        self.output = _OutputCollector(popen.stdout)
+
+    @property
+    def pid(self) -> int:
+        return self.popen.pid
+
+    def running(self) -> bool:
+        return self.popen.poll() is None
+
+    def wait(self, timeout: float) -> int:
+        """The exit code; raises HarnessError when the process is still running after timeout."""
+        try:
+            return self.popen.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"{self.name} still running after {timeout:.0f} s") from None
+
+    def kill(self) -> None:
+        if self.popen.poll() is None:
+            try:
+                os.killpg(self.popen.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            try:
+                self.popen.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                log(f"{self.name} (pid {self.pid}) did not die")
+
+
+@dataclass
+class MessageBox:
+    window: int
+    title: str
+    text: str | None  # None when the box's text cannot be read on this platform
+    geometry: Geometry
+
+
+class XSession:
+    """An Xvfb display with the programs started on it. Use as a context manager."""
+
+    def __init__(self, name: str, screen: str = "1024x768x24") -> None:
+        self.name = name
+        self.screen = screen
+        self.display: str | None = None
+        self._xvfb: subprocess.Popen | None = None
+        self._programs: list[Program] = []
+        self._wine_prefix: str | None = None
+        self._wine_ready = False
+        self._last: Program | None = None
+
+    # --- lifetime ------------------------------------------------------------------------
+
+    def __enter__(self) -> "XSession":
+        self.start_xvfb()
+        return self
+
+    def __exit__(self, exc_type, exc, tb) -> None:
+        if exc_type is not None:
+            self.save_failure(f"{exc_type.__name__}")
+        self.close()
+
+    def start_xvfb(self, timeout: float = 15.0) -> str:
+        """Starts Xvfb on a display it picks itself (-displayfd), so parallel tests never collide."""
+        read_fd, write_fd = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            start_new_session=True,
+        )
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + timeout
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or self._xvfb.poll() is not None:
+                    raise HarnessError("Xvfb did not start")
+                ready, _, _ = select.select([read_fd], [], [], left)
+                if ready:
+                    chunk = os.read(read_fd, 16)
+                    if not chunk:
+                        raise HarnessError("Xvfb closed its display pipe")
+                    number += chunk
+        finally:
+            os.close(read_fd)
+        self.display = ":" + number.decode().strip()
+        log(f"Xvfb on {self.display} ({self.screen})")
+        return self.display
+
+    def env(self, extra: dict[str, str] | None = None) -> dict[str, str]:
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display or ""
+        env.pop("WAYLAND_DISPLAY", None)
+        if self._wine_prefix:
+            env.update(self._wine_env())
+        if extra:
+            env.update(extra)
+        return env
+
+    def kill_programs(self) -> None:
+        for p in reversed(self._programs):
+            p.kill()
+        self._programs.clear()
+        self._last = None
+
+    def close(self) -> None:
+        self.kill_programs()
+        if self._wine_prefix:
+            self._run(["wineserver", "-k"], timeout=15, check=False, env=self.env())
+            self._run(["wineserver", "-w"], timeout=15, check=False, env=self.env())
+            shutil.rmtree(self._wine_prefix, ignore_errors=True)
+            self._wine_prefix = None
+        if self._xvfb is not None and self._xvfb.poll() is None:
+            try:
+                os.killpg(self._xvfb.pid, signal.SIGTERM)
+                self._xvfb.wait(timeout=10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                try:
+                    os.killpg(self._xvfb.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        self._xvfb = None
+
+    # --- commands ----------------------------------------------------------------------------
+
+    def _run(self, argv: list[str], timeout: float = COMMAND_TIMEOUT, check: bool = True,
+             env: dict[str, str] | None = None, input: bytes | None = None) -> subprocess.CompletedProcess:
+        try:
+            done = subprocess.run(argv, env=env or self.env(), input=input, capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"{argv[0]} did not finish within {timeout:.0f} s: {argv}") from None
+        if check and done.returncode != 0:
+            raise HarnessError(f"{argv} failed ({done.returncode}): {done.stderr.decode(errors='replace').strip()}")
+        return done
+
+    def xdotool(self, *args: str, check: bool = True, timeout: float = COMMAND_TIMEOUT) -> str:
+        return self._run(["xdotool", *args], check=check, timeout=timeout).stdout.decode(errors="replace")
+
+    # --- programs ----------------------------------------------------------------------------
+
+    def start(self, argv: list[str], cwd: str | Path, env: dict[str, str] | None = None,
+              name: str | None = None) -> Program:
+        popen = subprocess.Popen(
+            argv, cwd=str(cwd), env=self.env(env), stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True,
+        )
+        program = Program(popen, name or Path(argv[0]).name)
+        self._programs.append(program)
+        self._last = program
+        log(f"started {program.name} (pid {program.pid}) in {cwd}")
+        return program
+
+    def _wine_env(self) -> dict[str, str]:
+        return {
+            "WINEPREFIX": self._wine_prefix or "",
+            "WINEARCH": "win64",
+            # Wine's own noise off; only the message-box channel stays on: it prints each
+            # box's text, which is how a test reads a box that X cannot look into.
+            "WINEDEBUG": "-all,+msgbox",
+            # No Mono or Gecko installer dialogs in a fresh prefix.
+            "WINEDLLOVERRIDES": "mscoree=;mshtml=",
+        }
+
+    def prepare_wine(self) -> None:
+        """Creates the throwaway prefix (once per session; slow the first time)."""
+        if self._wine_ready:
+            return
+        self._wine_prefix = tempfile.mkdtemp(prefix="vitrelle-wine-", dir="/tmp")
+        started = time.monotonic()
+        self._run(["wineboot", "-i"], timeout=WINE_PREFIX_TIMEOUT, check=False)
+        self._run(["wineserver", "-w"], timeout=WINE_PREFIX_TIMEOUT, check=False)
+        log(f"Wine prefix {self._wine_prefix} ready in {time.monotonic() - started:.1f} s")
+        self._wine_ready = True
+
+    def start_wine(self, exe: str | Path, cwd: str | Path) -> Program:
+        self.prepare_wine()
+        return self.start(["wine", str(exe)], cwd, name=Path(exe).name)
+
+    # --- windows -----------------------------------------------------------------------------
+
+    def window_name(self, window: int) -> str | None:
+        done = self._run(["xdotool", "getwindowname", str(window)], check=False)
+        if done.returncode != 0:
+            return None
+        return done.stdout.decode("utf-8", "replace").rstrip("\n")
+
+    def windows_titled(self, title: str, visible_only: bool = True) -> list[int]:
+        """Windows whose title is exactly `title` (xdotool matches a case-blind regex; we recheck)."""
+        args = ["search"] + (["--onlyvisible"] if visible_only else []) + ["--name", f"^{re.escape(title)}$"]
+        done = self._run(["xdotool", *args], check=False)
+        found = [int(w) for w in done.stdout.split()]
+        return [w for w in found if self.window_name(w) == title]
+
+    def find_window(self, title: str, timeout: float = 30.0, program: Program | None = None) -> int:
+        """Waits for a visible window with exactly this title; fails early when the program has ended."""
+        program = program or self._last
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.windows_titled(title)
+            if found:
+                return found[0]
+            if program is not None and not program.running():
+                raise HarnessError(f"{program.name} ended (code {program.popen.returncode}) before a window "
+                                   f"'{title}' appeared; output:\n{program.output.text()}")
+            if time.monotonic() > deadline:
+                raise HarnessError(f"no window '{title}' within {timeout:.0f} s; windows: {self.all_titles()}")
+            time.sleep(0.25)
+
+    def all_titles(self) -> list[str]:
+        done = self._run(["xdotool", "search", "--onlyvisible", "--name", "."], check=False)
+        return [self.window_name(int(w)) or "?" for w in done.stdout.split()]
+
+    def geometry(self, window: int) -> Geometry:
+        out = self._run(["xwininfo", "-id", str(window)]).stdout.decode()
+
+        def field(label: str) -> int:
+            m = re.search(rf"{label}:\s+(-?\d+)", out)
+            if not m:
+                raise HarnessError(f"xwininfo gave no '{label}' for {window}")
+            return int(m.group(1))
+
+        return Geometry(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                        field("Height"))
+
+    def focus(self, window: int) -> None:
+        # No window manager runs on the display, so focus is set directly (XSetInputFocus).
+        self.xdotool("windowfocus", "--sync", str(window), timeout=10)
+
+    def focused_window(self) -> int | None:
+        done = self._run(["xdotool", "getwindowfocus"], check=False)
+        return int(done.stdout) if done.returncode == 0 and done.stdout.strip() else None
+
+    # --- keyboard and mouse --------------------------------------------------------------
+    # Keys go through XTEST to the focused window: Wine ignores the synthetic events that
+    # `xdotool key --window` would send. Give a window to focus it first.
+
+    def key(self, *keys: str, window: int | None = None, delay_ms: int = 30) -> None:
+        if window is not None:
+            self.focus(window)
+        self.xdotool("key", "--delay", str(delay_ms), *keys)
+
+    def key_down(self, key: str, window: int | None = None) -> None:
+        if window is not None:
+            self.focus(window)
+        self.xdotool("keydown", key)
+
+    def key_up(self, key: str, window: int | None = None) -> None:
+        if window is not None:
+            self.focus(window)
+        self.xdotool("keyup", key)
+
+    def hold_key_until_exit(self, key: str, program: Program, window: int | None = None,
+                            timeout: float = 30.0) -> int:
+        """Holds a key down until the program ends (a tap is not enough for a key the program
+        polls once per frame: press and release are both handled before the next frame).
+        Returns the exit code; the key is released whatever happens."""
+        self.key_down(key, window=window)
+        try:
+            return program.wait(timeout)
+        finally:
+            self.xdotool("keyup", key, check=False)
+
+    def mouse_move(self, x: int, y: int) -> None:
+        self.xdotool("mousemove", "--sync", str(x), str(y), timeout=10)
+
+    def click(self, x: int, y: int, button: int = 1) -> None:
+        self.mouse_move(x, y)
+        self.xdotool("click", str(button))
+
+    # --- pixels ------------------------------------------------------------------------------
+
+    def screenshot(self, save_as: str | Path | None = None) -> Image:
+        """The whole screen; with save_as, also written there as PNG."""
+        ppm = self._run(["import", "-window", "root", "-depth", "8", "ppm:-"], timeout=30).stdout
+        if save_as is not None:
+            self._run(["convert", "ppm:-", str(save_as)], input=ppm, timeout=30, check=False)
+        return parse_ppm(ppm)
+
+    def save_failure(self, label: str) -> Path | None:
+        """A screenshot and the programs' output under build/e2e-artifacts/, named after the test."""
+        if self._xvfb is None or self._xvfb.poll() is not None:
+            return None
+        stem = re.sub(r"[^A-Za-z0-9_.-]+", "_", f"{self.name}-{label}")
+        target = artifacts_dir() / f"{stem}.png"
+        try:
+            self.screenshot(save_as=target)
+            with open(artifacts_dir() / f"{stem}.log", "w", encoding="utf-8") as f:
+                f.write(f"windows: {self.all_titles()}\n")
+                for p in self._programs:
+                    f.write(f"--- {p.name} (pid {p.pid}, code {p.popen.poll()})\n{p.output.text()}\n")
+            log(f"failure artifacts: {target}")
+            return target
+        except (HarnessError, OSError) as e:
+            log(f"could not save failure artifacts: {e}")
+            return None
+
+    # --- message boxes -----------------------------------------------------------------------
+
+    def find_message_box(self, title: str, timeout: float = 30.0, program: Program | None = None) -> MessageBox:
+        """Waits for a box with exactly this title; its text is read from Wine's message-box trace."""
+        program = program or self._last
+        window = self.find_window(title, timeout, program)
+        text = None
+        if program is not None and self._wine_prefix is not None:
+            text = self._wine_box_text(program, timeout=5.0)
+        return MessageBox(window, title, text, self.geometry(window))
+
+    @staticmethod
+    def _wine_box_text(program: Program, timeout: float) -> str | None:
+        # The box's dialog is set up before it maps, so its trace line is normally there already.
+        deadline = time.monotonic() + timeout
+        while True:
+            texts = re.findall(r'trace:msgbox:MSGBOX_OnInit L"(.*)"', program.output.text())
+            if texts:
+                return _unescape_wine(texts[-1])
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.1)
+
+    def dismiss_message_box(self, box: MessageBox, how: str = "return", timeout: float = 10.0) -> None:
+        """Closes the box like a user: Return on the focused box, or a click on its OK button."""
+        if how == "return":
+            self.key("Return", window=box.window)
+        elif how == "click":
+            # The only button, OK, sits centred in the bottom strip of the box.
+            g = box.geometry
+            self.click(g.x + g.width // 2, g.y + g.height - 20)
+        else:
+            raise ValueError(how)
+        deadline = time.monotonic() + timeout
+        while box.window in self.windows_titled(box.title):
+            if time.monotonic() > deadline:
+                raise HarnessError(f"message box '{box.title}' still open after {how}")
+            time.sleep(0.2)
+
+    def no_window_titled(self, title: str, during: float) -> bool:
+        """True when no window with this title shows up for `during` seconds."""
+        deadline = time.monotonic() + during
+        while time.monotonic() < deadline:
+            if self.windows_titled(title):
+                return False
+            time.sleep(0.25)
+        return True
+
+
+def _unescape_wine(s: str) -> str:
+    """Undoes the escaping of Wine's debugstr_w: \\n, \\r, \\t, \\\\, \\" and \\xNNNN."""
+    out = []
+    i = 0
+    while i < len(s):
+        c = s[i]
+        if c == "\\" and i + 1 < len(s):
+            n = s[i + 1]
+            simple = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"'}
+            if n in simple:
+                out.append(simple[n])
+                i += 2
+                continue
+            m = re.match(r"x([0-9a-fA-F]{2,4})", s[i + 1 :])
+            if m:
+                out.append(chr(int(m.group(1), 16)))
+                i += 1 + len(m.group(0))
+                continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+# --- data directories ------------------------------------------------------------------------
+
+# The smallest valid model: three vertices, one face, three texture coordinates, one
+# texture face.
+MINIMAL_MODEL = "3 1  0 0 0  1 0 0  0 1 0  0 1 2  3  0 0 1 0 0 1  1  0 1 2  0 0 1 0 0 1 0 0 1\n"
+START_MODELS = ("teaport.txt", "plant.txt", "box.txt")
+
+
+def make_data_dir(config: str | None, models: tuple[str, ...] = START_MODELS,
+                  use_built_assets: bool = True) -> Path:
+    """A throwaway run directory: the built assets (build/run) when there are any, else model
+    files only; then config.ini as given (None: no config.ini) and only the listed models."""
+    root = Path(tempfile.mkdtemp(prefix="vitrelle-e2e-", dir="/tmp"))
+    run = build_dir() / "run"
+    if use_built_assets and (run / "model").is_dir():
+        shutil.copytree(run, root, dirs_exist_ok=True)
+    (root / "model").mkdir(exist_ok=True)
+    (root / "bmp").mkdir(exist_ok=True)
+    present = {p.name for p in (root / "model").iterdir()}
+    for name in present - set(models):
+        (root / "model" / name).unlink()
+    for name in models:
+        if name not in present:
+            (root / "model" / name).write_text(MINIMAL_MODEL)
+    cfg = root / "config.ini"
+    if cfg.exists():
+        cfg.unlink()
+    if config is not None:
+        cfg.write_text(config.replace("\n", "\r\n"))
+    return root
+
+
+def windowed_config(width: int = 640, height: int = 480, left: int = 0, top: int = 0) -> str:
+    return f"[MAIN]\nfulscreen=0\nwidth={width}\nheight={height}\nleft={left}\ntop={top}\n"
+
+
+def windows_exe() -> Path:
+    env = os.environ.get("VITRELLE_WINDOWS_EXE")  # another cross build than build-windows/
+    return Path(env) if env else source_dir() / "build-windows" / "vitrelle.exe"
+
+
+def linux_exe() -> Path:
+    return build_dir() / "vitrelle"
+
+
+# --- a tiny test runner ---------------------------------------------------------------------
+
+
+def run_cases(session: XSession, cases, overall_timeout: float = 540.0) -> int:
+    """Runs (name, function) pairs in order on one session; each function takes the session.
+    A failing case leaves a screenshot and the programs' output in build/e2e-artifacts/;
+    every case's programs are killed before the next one starts. The whole run is bounded:
+    when the time is up the running case fails and the rest are not started. Returns the exit
+    status (0 when all passed)."""
+    expired = False
+
+    def on_alarm(signum, frame):
+        nonlocal expired
+        expired = True
+        raise HarnessError(f"test script exceeded {overall_timeout:.0f} s")
+
+    signal.signal(signal.SIGALRM, on_alarm)
+    signal.alarm(int(overall_timeout))
+    failed = []
+    try:
+        for name, fn in cases:
+            if expired:
+                failed.append(name)
+                print(f"FAIL {name}: not started, out of time", flush=True)
+                continue
+            started = time.monotonic()
+            try:
+                fn(session)
+                print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+            except Exception as e:  # noqa: BLE001 - every failure is reported the same way
+                failed.append(name)
+                print(f"FAIL {name}: {type(e).__name__}: {e}", flush=True)
+                session.save_failure(name)
+            finally:
+                session.kill_programs()
+    finally:
+        signal.alarm(0)
+    print(f"{len(cases) - len(failed)} passed, {len(failed)} failed", flush=True)
+    return 1 if failed else 0
