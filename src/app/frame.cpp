@@ -1,5 +1,199 @@
-// STUB: replaced by the scene work.
+// One frame: the camera transform, the model plainly on its stand or as a hologram in
+// the plate, the room, the plants, the glass case and the heads-up display.
 #include "app/frame.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "app/mainform.h"
+#include "assets/Alltypes.h"
+#include "assets/FontUnit.h"
+#include "assets/cp1251.h"
 #include "assets/glinc.h"
-void RenderFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); glFlush(); }
-char* FormatFpsLine(double, char* buf, std::size_t) { return buf; }
+#include "scene/oglunit.h"
+#include "scene/room.h"
+
+namespace {
+
+// HUD texts as code page 1251 bytes: the glyph lists are indexed by these bytes.
+constexpr auto kKeyHelp1 = Cp1251(u8"\"H\" - показ голограммы/сцены");
+constexpr auto kKeyHelp2 = Cp1251(u8"\"ESC\" - выход, \"F1\" - помощь");
+constexpr auto kModeHologram = Cp1251(u8"(рисуется Голограмма)");
+constexpr auto kModeScene = Cp1251(u8"(рисуется Сцена)");
+constexpr auto kHelp1 = Cp1251(u8"Программа (убогая) иммитации голограммы Денисюка.");
+constexpr auto kHelp2 = Cp1251(u8"Автор: разработчики Vitrelle, vitrelle@example.org");
+constexpr auto kHelp3 = Cp1251(u8"Управление: мышкой поворачивать \"камеру\" вверх/вниз и влево/вправо");
+constexpr auto kHelp4 = Cp1251(u8"\"W\" - движение вперёд, \"S\" - назад, \"A\" - влево, \"D\" - вправо.");
+constexpr auto kHelp5 = Cp1251(u8"В общем, перемещение по \"миру\" - как почти в каждом 3D-шутере.");
+constexpr auto kHelp6 = Cp1251(u8"(чуть не забыл: \"0\"..\"9\" - различные модели)");
+
+// Appends to a fixed buffer, always leaving it zero-terminated; what does not fit is cut.
+struct Writer {
+  char* buf;
+  std::size_t size;
+  std::size_t len = 0;
+  void Put(char c) {
+    if (len + 1 < size) buf[len++] = c;
+  }
+  void Put(const char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) Put(s[i]);
+  }
+  void Put(const char* s) { Put(s, std::strlen(s)); }
+  void Repeat(char c, long n) {
+    for (long i = 0; i < n; ++i) Put(c);
+  }
+  void Finish() {
+    if (size > 0) buf[len] = '\0';
+  }
+};
+
+// General number format: up to 15 significant digits, trailing zeros dropped, a point
+// only with a fraction, scientific only from 1E15 upward ("1E15", "1.5E20").
+void PutGeneral(Writer& w, double value) {
+  if (std::isnan(value)) return w.Put("NAN");
+  if (std::isinf(value)) return w.Put(value < 0 ? "-INF" : "INF");
+  if (value == 0.0) return w.Put('0');
+
+  // d.dddddddddddddde[+-]x..: to_chars rounds to 15 digits without touching the heap.
+  char sci[40];
+  const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+  const char* p = sci;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[16];
+  int count = 0;
+  for (; p < res.ptr && *p != 'e'; ++p)
+    if (*p != '.' && count < 15) digits[count++] = *p;
+  int exponent = 0;
+  if (p < res.ptr) std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, exponent);
+  while (count > 1 && digits[count - 1] == '0') --count;
+
+  if (negative) w.Put('-');
+  if (exponent >= 15) {
+    w.Put(digits[0]);
+    if (count > 1) {
+      w.Put('.');
+      w.Put(digits + 1, static_cast<std::size_t>(count - 1));
+    }
+    char exp[8];
+    const auto e = std::to_chars(exp, exp + sizeof exp, exponent);
+    w.Put('E');
+    w.Put(exp, static_cast<std::size_t>(e.ptr - exp));
+  } else if (exponent >= 0) {
+    const int whole = exponent + 1;
+    if (count <= whole) {
+      w.Put(digits, static_cast<std::size_t>(count));
+      w.Repeat('0', whole - count);
+    } else {
+      w.Put(digits, static_cast<std::size_t>(whole));
+      w.Put('.');
+      w.Put(digits + whole, static_cast<std::size_t>(count - whole));
+    }
+  } else {
+    w.Put("0.");
+    w.Repeat('0', -exponent - 1);
+    w.Put(digits, static_cast<std::size_t>(count));
+  }
+}
+
+void DrawPlainStand() {
+  glPushMatrix();
+  glBindTexture(GL_TEXTURE_2D, StandTexture(modelState));
+  glTranslatef(0.0f, 0.0f, -2.0f);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  // The last two models stand unlit; only 8 goes without chrome here (the hologram
+  // leaves out 9 as well).
+  if (modelState >= 8) glDisable(GL_LIGHTING);
+  displayModel->Draw();
+  if (modelState >= 8) glEnable(GL_LIGHTING);
+  if (modelState != 8) DrawChromeOverlay();
+  glPopMatrix();
+}
+
+void DrawPlants() {
+  glPushMatrix();
+  glTranslatef(17.0f, -0.4f, 17.0f);
+  glBindTexture(GL_TEXTURE_2D, texPlant);
+  plantModel->Draw();
+  glTranslatef(-32.5f, 0.0f, 0.0f);
+  glRotatef(10.0f, 0.0f, 1.0f, 0.0f);
+  plantModel->Draw();
+  glPopMatrix();
+}
+
+// Additive and unlit; lighting stays off until the HUD's printer turns it on again.
+void DrawGlassCase() {
+  glPushMatrix();
+  glEnable(GL_BLEND);
+  glDisable(GL_LIGHTING);
+  glColor4f(1.0f, 1.0f, 1.0f, 0.1f);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glBindTexture(GL_TEXTURE_2D, texGlass);
+  glassBoxModel->Draw();
+  glDisable(GL_BLEND);
+  glPopMatrix();
+}
+
+// Each colour holds for the lines after it: the printer leaves the colour alone.
+void DrawHud() {
+  const std::int32_t h = mainform->Height;
+  char line[512];  // room for any double in plain notation
+  glColor3f(1.0f, 1.0f, 1.0f);
+  PrintText(0, h - 10, FormatFpsLine(fps, line, sizeof line));
+  glColor3f(0.0f, 1.0f, 1.0f);
+  PrintText(90, h - 10, kKeyHelp1.c_str());
+  PrintText(90, h - 25, kKeyHelp2.c_str());
+  PrintText(400, h - 10, showHologram ? kModeHologram.c_str() : kModeScene.c_str());
+  if (helpShown) {
+    glColor3f(0.3f, 1.0f, 0.0f);
+    PrintText(10, h - 40, kHelp1.c_str());
+    glColor3f(0.0f, 1.0f, 1.0f);
+    PrintText(10, h - 55, kHelp2.c_str());
+    PrintText(10, h - 70, kHelp3.c_str());
+    PrintText(105, h - 85, kHelp4.c_str());
+    PrintText(105, h - 100, kHelp5.c_str());
+    PrintText(105, h - 115, kHelp6.c_str());
+  }
+}
+
+}  // namespace
+
+char* FormatFpsLine(double value, char* buf, std::size_t size) {
+  Writer w{buf, size};
+  w.Put('[');
+  PutGeneral(w, value);
+  w.Put("] FPS");
+  w.Finish();
+  return buf;
+}
+
+void RenderFrame() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  // The eye sits 3 units above the floor and bobs by at most 0.02 while walking.
+  glLoadIdentity();
+  glRotatef(camPitch, 1.0f, 0.0f, 0.0f);
+  glRotatef(360.0f - camYaw, 0.0f, 1.0f, 0.0f);
+  glTranslatef(-camX, static_cast<float>(std::sin(double(bobPhase)) / 50.0 - 1.0), -camZ);
+
+  if (showHologram) {
+    // The dimmed room fills the depth buffer first and stays visible only through the
+    // plate; the full room drawn next is rejected behind the red glass.
+    glColor4f(0.1f, 0.1f, 0.1f, 0.1f);
+    glDisable(GL_LIGHTING);
+    DrawRoom();
+    glEnable(GL_LIGHTING);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    DrawHologram();
+  } else {
+    DrawPlainStand();
+  }
+
+  DrawRoom();
+  DrawPlants();
+  DrawGlassCase();
+  DrawHud();
+  glFlush();
+}
