@@ -3,6 +3,7 @@
 #include "assets/numtoken.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -17,8 +18,9 @@ inline int HexValue(char c) {
   return -1;
 }
 
-// Powers of ten that a Single holds exactly (5^10 < 2^24).
-constexpr float kExactPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// Powers of ten that a double holds exactly (5^22 < 2^53).
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
@@ -52,6 +54,16 @@ bool ParseIntegerToken(std::string_view t, std::int32_t& value) {
     return true;
   }
 
+  if (n - i <= 9) {  // nine digits cannot leave the range: no check per digit
+    std::uint32_t small = 0;
+    for (std::size_t j = i; j < n; ++j) {
+      const unsigned d = static_cast<unsigned char>(t[j]) - static_cast<unsigned>('0');
+      if (d > 9) return false;
+      small = small * 10 + d;
+    }
+    value = static_cast<std::int32_t>(negative ? 0u - small : small);
+    return true;
+  }
   std::uint32_t magnitude = 0;
   for (std::size_t j = i; j < n; ++j) {
     if (!IsDigit(t[j])) return false;
@@ -128,13 +140,23 @@ bool ParseRealToken(std::string_view t, float& value) {
     return true;
   }
 
-  // Exact operands and one rounding give the nearest Single directly.
+  // Up to 15 digits and a power of ten up to 22 are exact as doubles, so one division
+  // or product gives the double nearest the token. Rounding that to a Single gives the
+  // Single nearest the token unless the double lies exactly halfway between two
+  // Singles (then the token may lie on either side): those go the long way.
   const int scale = exponent - fractionDigits;
-  if (significant <= 7 && scale >= -10 && scale <= 10) {
-    const float m = static_cast<float>(mantissa);
-    const float v = scale < 0 ? m / kExactPow10[-scale] : m * kExactPow10[scale];
-    value = negative ? -v : v;
-    return true;
+  if (significant <= 15 && scale >= -22 && scale <= 22) {
+    const double m = static_cast<double>(mantissa);
+    const double d = scale < 0 ? m / kExactPow10[-scale] : m * kExactPow10[scale];
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const bool halfway = (bits & 0x1FFFFFFFu) == 0x10000000u;
+    if (!halfway && d >= static_cast<double>(std::numeric_limits<float>::min()) &&
+        d <= static_cast<double>(std::numeric_limits<float>::max())) {
+      const float v = static_cast<float>(d);
+      value = negative ? -v : v;
+      return true;
+    }
   }
 
   float v = 0.0f;

@@ -1,0 +1,176 @@
+// Model loading speed: a finely tessellated torus of more than 20 MB, read by
+// Tmodel::LoadFromFile and by a plain std::ifstream >> reader of the same file.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "assets/Alltypes.h"
+#include "assets/glinc.h"
+#include "support/osmesa_context.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRings = 640;
+constexpr int kSides = 320;
+
+// Writes the torus once per process into a private temp directory and makes that the
+// current directory, since LoadFromFile names files relative to it.
+struct TorusFile {
+  fs::path dir;
+  std::string name = "torus.txt";
+  double megabytes = 0.0;
+
+  TorusFile() {
+    dir = fs::temp_directory_path() / ("vitrelle_model_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path path = dir / name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const int v = kRings * kSides;
+    const int faces = 2 * v;
+    const double R = 20.0, r = 7.0, pi = 3.14159265358979323846;
+    std::fprintf(f, "%d %d\n", v, faces);
+    for (int i = 0; i < kRings; ++i)
+      for (int j = 0; j < kSides; ++j) {
+        const double a = 2 * pi * i / kRings, b = 2 * pi * j / kSides;
+        std::fprintf(f, "%.6f %.6f %.6f\n", (R + r * std::cos(b)) * std::cos(a), r * std::sin(b),
+                     (R + r * std::cos(b)) * std::sin(a));
+      }
+    auto id = [](int i, int j) { return (i % kRings) * kSides + (j % kSides); };
+    for (int i = 0; i < kRings; ++i)
+      for (int j = 0; j < kSides; ++j) {
+        std::fprintf(f, "%d %d %d\n", id(i, j), id(i + 1, j), id(i + 1, j + 1));
+        std::fprintf(f, "%d %d %d\n", id(i, j), id(i + 1, j + 1), id(i, j + 1));
+      }
+    std::fprintf(f, "%d\n", v);
+    for (int i = 0; i < kRings; ++i)
+      for (int j = 0; j < kSides; ++j)
+        std::fprintf(f, "%.6f %.6f\n", static_cast<double>(i) / kRings, static_cast<double>(j) / kSides);
+    std::fprintf(f, "%d\n", faces);
+    for (int i = 0; i < kRings; ++i)
+      for (int j = 0; j < kSides; ++j) {
+        std::fprintf(f, "%d %d %d\n", id(i, j), id(i + 1, j), id(i + 1, j + 1));
+        std::fprintf(f, "%d %d %d\n", id(i, j), id(i + 1, j + 1), id(i, j + 1));
+      }
+    for (int i = 0; i < kRings; ++i)
+      for (int j = 0; j < kSides; ++j) {
+        const double a = 2 * pi * i / kRings, b = 2 * pi * j / kSides;
+        std::fprintf(f, "%.6f %.6f %.6f\n", std::cos(b) * std::cos(a), std::sin(b), std::cos(b) * std::sin(a));
+      }
+    std::fclose(f);
+    megabytes = static_cast<double>(fs::file_size(path)) / 1e6;
+    fs::current_path(dir);
+  }
+  ~TorusFile() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+TorusFile& Torus() {
+  static TorusFile torus;
+  return torus;
+}
+
+// The straightforward reader: the same records through the stream operators.
+void ReadWithIfstream(const std::string& name, Tmodel& m) {
+  std::ifstream in(name);
+  in >> m.vertexCount >> m.faceCount;
+  m.vertices.resize(m.vertexCount + 1);
+  m.faces.resize(m.faceCount + 1);
+  for (int i = 0; i < m.vertexCount; ++i) in >> m.vertices[i].x >> m.vertices[i].y >> m.vertices[i].z;
+  for (int i = 0; i < m.faceCount; ++i) in >> m.faces[i].a >> m.faces[i].b >> m.faces[i].c;
+  in >> m.texCoordCount;
+  m.texCoords.resize(m.texCoordCount + 1);
+  m.texFaces.resize(m.faceCount + 1);
+  for (int i = 0; i < m.texCoordCount; ++i) in >> m.texCoords[i].u >> m.texCoords[i].v;
+  in >> m.texFaceCount;
+  for (int i = 0; i < m.texFaceCount; ++i) in >> m.texFaces[i].a >> m.texFaces[i].b >> m.texFaces[i].c;
+  m.normals.resize(m.vertexCount + 1);
+  for (int i = 0; i < m.vertexCount; ++i) in >> m.normals[i].x >> m.normals[i].y >> m.normals[i].z;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_LoadFromFile(benchmark::State& state) {
+  TorusFile& torus = Torus();
+  for (auto _ : state) {
+    Tmodel m;
+    m.LoadFromFile(torus.name);
+    benchmark::DoNotOptimize(m.normals.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * torus.megabytes * 1e6));
+  state.counters["file_MB"] = torus.megabytes;
+}
+BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
+
+void BM_IfstreamReference(benchmark::State& state) {
+  TorusFile& torus = Torus();
+  for (auto _ : state) {
+    Tmodel m;
+    ReadWithIfstream(torus.name, m);
+    benchmark::DoNotOptimize(m.normals.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * torus.megabytes * 1e6));
+}
+BENCHMARK(BM_IfstreamReference)->Unit(benchmark::kMillisecond);
+
+// Both readers in the same run, alternating, so the ratio is not skewed by the machine
+// being busier for one of them; the results must agree.
+void BM_LoaderVersusIfstream(benchmark::State& state) {
+  TorusFile& torus = Torus();
+  double loader = 0.0, reference = 0.0;
+  for (auto _ : state) {
+    Tmodel a, b;
+    auto t0 = std::chrono::steady_clock::now();
+    a.LoadFromFile(torus.name);
+    auto t1 = std::chrono::steady_clock::now();
+    ReadWithIfstream(torus.name, b);
+    auto t2 = std::chrono::steady_clock::now();
+    loader += Seconds(t1 - t0);
+    reference += Seconds(t2 - t1);
+    if (a.vertexCount != b.vertexCount || a.vertices[123].x != b.vertices[123].x ||
+        a.normals[4567].z != b.normals[4567].z || a.texFaces[999].c != b.texFaces[999].c)
+      state.SkipWithError("the two readers disagree");
+  }
+  const double mb = torus.megabytes * static_cast<double>(state.iterations());
+  state.counters["loader_MB/s"] = mb / loader;
+  state.counters["ifstream_MB/s"] = mb / reference;
+  state.counters["ratio"] = reference / loader;
+  state.counters["file_MB"] = torus.megabytes;
+}
+BENCHMARK(BM_LoaderVersusIfstream)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One frame's worth of the torus in immediate mode (409,600 triangles) into a small
+// OSMesa buffer: the cost of Draw's eleven calls per triangle plus Mesa's own work.
+void BM_DrawTorus(benchmark::State& state) {
+  TorusFile& torus = Torus();
+  OsMesaContext gl(64, 64);
+  Tmodel m;
+  m.LoadFromFile(torus.name);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  for (auto _ : state) {
+    m.Draw();
+    glFinish();
+  }
+  state.counters["triangles/s"] =
+      benchmark::Counter(static_cast<double>(m.texFaceCount) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawTorus)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
