@@ -5,12 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <GL/gl.h>
-
 #include <string>
 #include <vector>
 
 #include "assets/cp1251.h"
+#include "assets/glinc.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -78,7 +77,9 @@ void CompileGlyph(FT_Face face, char32_t ch, GLuint list, std::vector<GLubyte>& 
       glBitmap(width, height, static_cast<GLfloat>(-slot->bitmap_left),
                static_cast<GLfloat>(height - slot->bitmap_top), advance, 0.0f, rows.data());
     } else {
-      glBitmap(0, 0, 0.0f, 0.0f, advance, 0.0f, &kNoBits);  // a blank such as the space
+      // A blank such as the space. The data pointer is not null on purpose: Mesa's display
+      // lists drop a null-data glBitmap, advance and all.
+      glBitmap(0, 0, 0.0f, 0.0f, advance, 0.0f, &kNoBits);
     }
   }
   // A byte without a character (0x98) or without a glyph in the font draws nothing.
