@@ -333,11 +333,27 @@ class XSession:
         return done.stdout.decode("utf-8", "replace").rstrip("\n")
 
     def windows_titled(self, title: str, visible_only: bool = True) -> list[int]:
-        """Windows whose title is exactly `title` (xdotool matches a case-blind regex; we recheck)."""
-        args = ["search"] + (["--onlyvisible"] if visible_only else []) + ["--name", f"^{re.escape(title)}$"]
-        done = self._run(["xdotool", *args], check=False)
-        found = [int(w) for w in done.stdout.split()]
-        return [w for w in found if self.window_name(w) == title]
+        """Windows whose title is exactly `title`, in stacking order.
+
+        The windows are listed with xwininfo: `xdotool search --name` does not see a title
+        stored only as UTF8_STRING (SDL's message boxes do that). Each candidate's title is
+        then compared in full through xdotool getwindowname."""
+        tree = self._run(["xwininfo", "-root", "-tree"], check=False).stdout.decode("utf-8", "replace")
+        found = []
+        for m in re.finditer(r"^\s*(0x[0-9a-fA-F]+) \"(.*)\":", tree, re.MULTILINE):
+            window = int(m.group(1), 16)
+            if title.isascii() and title not in m.group(2):
+                continue  # a cheap first filter; the exact comparison follows
+            if self.window_name(window) != title:
+                continue
+            if visible_only and not self.is_viewable(window):
+                continue
+            found.append(window)
+        return found
+
+    def is_viewable(self, window: int) -> bool:
+        done = self._run(["xwininfo", "-id", str(window)], check=False)
+        return done.returncode == 0 and b"Map State: IsViewable" in done.stdout
 
     def find_window(self, title: str, timeout: float = 30.0, program: Program | None = None) -> int:
         """Waits for a visible window with exactly this title; fails early when the program has ended."""
@@ -355,8 +371,8 @@ class XSession:
             time.sleep(0.25)
 
     def all_titles(self) -> list[str]:
-        done = self._run(["xdotool", "search", "--onlyvisible", "--name", "."], check=False)
-        return [self.window_name(int(w)) or "?" for w in done.stdout.split()]
+        tree = self._run(["xwininfo", "-root", "-tree"], check=False).stdout.decode("utf-8", "replace")
+        return re.findall(r"^\s*0x[0-9a-fA-F]+ \"(.*)\":", tree, re.MULTILINE)
 
     def geometry(self, window: int) -> Geometry:
         out = self._run(["xwininfo", "-id", str(window)]).stdout.decode()
