@@ -10,6 +10,7 @@ plus the commands Xvfb, xdotool, xwininfo, import and convert.
 
 from __future__ import annotations
 
+import atexit
 import os
 import re
 import select
@@ -197,7 +198,11 @@ class XSession:
     # --- lifetime ------------------------------------------------------------------------
 
     def __enter__(self) -> "XSession":
-        self.start_xvfb()
+        try:
+            self.start_xvfb()
+        except BaseException:
+            self.close()
+            raise
         return self
 
     def __exit__(self, exc_type, exc, tb) -> None:
@@ -252,12 +257,17 @@ class XSession:
         self._last = None
 
     def close(self) -> None:
+        """Kills every program, the prefix's Wine processes and Xvfb; removes the prefix."""
         self.kill_programs()
         if self._wine_prefix:
-            self._run(["wineserver", "-k"], timeout=15, check=False, env=self.env())
-            self._run(["wineserver", "-w"], timeout=15, check=False, env=self.env())
+            for argv in (["wineserver", "-k"], ["wineserver", "-w"]):
+                try:
+                    self._run(argv, timeout=15, check=False, env=self.env())
+                except HarnessError as e:
+                    log(f"Wine clean-up: {e}")
             shutil.rmtree(self._wine_prefix, ignore_errors=True)
             self._wine_prefix = None
+            self._wine_ready = False
         if self._xvfb is not None and self._xvfb.poll() is None:
             try:
                 os.killpg(self._xvfb.pid, signal.SIGTERM)
@@ -265,8 +275,9 @@ class XSession:
             except (ProcessLookupError, subprocess.TimeoutExpired):
                 try:
                     os.killpg(self._xvfb.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
+                    self._xvfb.wait(timeout=10)
+                except (ProcessLookupError, subprocess.TimeoutExpired):
+                    log(f"Xvfb (pid {self._xvfb.pid}) did not die")
         self._xvfb = None
 
     # --- commands ----------------------------------------------------------------------------
@@ -537,12 +548,21 @@ def _unescape_wine(s: str) -> str:
 MINIMAL_MODEL = "3 1  0 0 0  1 0 0  0 1 0  0 1 2  3  0 0 1 0 0 1  1  0 1 2  0 0 1 0 0 1 0 0 1\n"
 START_MODELS = ("teaport.txt", "plant.txt", "box.txt")
 
+_data_dirs: list[Path] = []
+
+
+@atexit.register
+def _remove_data_dirs() -> None:
+    for d in _data_dirs:
+        shutil.rmtree(d, ignore_errors=True)
+
 
 def make_data_dir(config: str | None, models: tuple[str, ...] = START_MODELS,
                   use_built_assets: bool = True) -> Path:
     """A throwaway run directory: the built assets (build/run) when there are any, else model
     files only; then config.ini as given (None: no config.ini) and only the listed models."""
     root = Path(tempfile.mkdtemp(prefix="vitrelle-e2e-", dir="/tmp"))
+    _data_dirs.append(root)
     run = build_dir() / "run"
     if use_built_assets and (run / "model").is_dir():
         shutil.copytree(run, root, dirs_exist_ok=True)
@@ -591,6 +611,10 @@ def run_cases(session: XSession, cases, overall_timeout: float = 540.0) -> int:
         expired = True
         raise HarnessError(f"test script exceeded {overall_timeout:.0f} s")
 
+    # VITRELLE_E2E_FILTER=text runs only the cases whose name contains it (while debugging).
+    only = os.environ.get("VITRELLE_E2E_FILTER")
+    if only:
+        cases = [(name, fn) for name, fn in cases if only in name]
     signal.signal(signal.SIGALRM, on_alarm)
     signal.alarm(int(overall_timeout))
     failed = []
