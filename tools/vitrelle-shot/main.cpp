@@ -1,11 +1,15 @@
 // vitrelle-shot: draws one frame with the program's own scene set-up and frame code into
 // an offscreen buffer and writes it as a PNG. Run it in a data directory, like the program.
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <stb/stb_image_write.h>  // its implementation lives in the test support
 
 #include "app/frame.h"
 #include "app/mainform.h"
@@ -47,6 +51,19 @@ bool ParseCamera(std::string_view s, float (&v)[4]) {
     s.remove_prefix(i < 3 ? comma + 1 : comma);
   }
   return true;
+}
+
+// The frame as a screen shows it: top row first, alpha dropped (the frame's alpha is
+// whatever the blending left, and an image viewer would show the background through it).
+bool WriteOpaquePng(const OsMesaContext& context, const char* path) {
+  const int w = context.width(), h = context.height();
+  const std::vector<std::uint8_t>& rgba = context.buffer();
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        rgb[(static_cast<std::size_t>(h - 1 - y) * w + x) * 3 + c] = rgba[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+  return stbi_write_png(path, w, h, 3, rgb.data(), w * 3) != 0;
 }
 
 int Fail(const char* what, const char* arg) {
@@ -112,7 +129,7 @@ int main(int argc, char** argv) {
 
     RenderFrame();
     glFinish();
-    if (!context.WritePng(out)) {
+    if (!WriteOpaquePng(context, out)) {
       std::fprintf(stderr, "vitrelle-shot: cannot write %s\n", out);
       return 1;
     }
