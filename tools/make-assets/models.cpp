@@ -25,7 +25,7 @@ constexpr double kPi = 3.14159265358979323846;
 double Rad(double deg) { return deg * kPi / 180; }
 
 // File radius of every display model (30 file units = 1 world unit).
-constexpr double kDisplayRadius = 23;
+constexpr double kDisplayRadius = 24;
 
 // Moves the model's bounding-box centre to the origin and scales it so that its farthest
 // point lies kDisplayRadius from there.
@@ -461,7 +461,7 @@ Mesh Plant() {
     double length = 13.5 - 4.5 * f * f - 1.5 * std::sin(7.0 * i);
     double lean = Rad(8 + 48 * (1 - f) + 6 * std::sin(3.0 * i));
     double bend = Rad(35 + 30 * (1 - f));
-    double width = 1.5 + 0.35 * std::sin(5.0 * i);
+    double width = 2.0 + 0.4 * std::sin(5.0 * i);
     V3 base = {0.5 * std::cos(azim), floorY + 4.5, 0.5 * std::sin(azim)};
     V3 out = {std::cos(azim), 0, std::sin(azim)}, side = {-std::sin(azim), 0, std::cos(azim)};
     // Midrib points, stepping along a curve whose angle from the vertical grows.

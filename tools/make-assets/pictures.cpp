@@ -124,7 +124,7 @@ Image Ceiling() {
     float speck = (Hash2(static_cast<int>(x), static_cast<int>(y), 31) - 0.5f) * 0.07f;
     float pits = Fbm(u * 24, v * 24, 32, 3, 24, 24);
     float worm = 1 - Smooth(0.015f, 0.05f, std::fabs(Fbm(u * 10, v * 10, 33, 3, 10, 10)));
-    float shade = 0.86f + speck - worm * 0.12f - Smooth(0.35f, 0.6f, pits) * 0.08f;
+    float shade = 0.87f + speck - worm * 0.06f - Smooth(0.35f, 0.6f, pits) * 0.05f;
     Rgb c = Rgb{shade, shade, shade * 0.97f};
     float edge = std::min(std::min(x, n - x), std::min(y, n - y));
     if (edge < 4) return Rgb{0.93f, 0.93f, 0.92f} * (edge < 1 ? 0.8f : 1.0f);
@@ -138,7 +138,7 @@ Image Ceiling() {
 // chair rail, wooden wainscot and skirting. Tiles across.
 Image Wall() {
   const int w = 320, h = 512;
-  const int cornice = 20, rail = 392, wainscot = 406, skirting = 486;
+  const int cornice = 20, rail = 446, wainscot = 458, skirting = 492;
   Image img(w, h);
   const Rgb paperA = Hex(0x7d8f74), paperB = Hex(0x6c7d63), gold = Hex(0xc7a955);
   const Rgb wood = Hex(0x6b4424), woodDark = Hex(0x43270f);
@@ -166,15 +166,13 @@ Image Wall() {
       float t = (y - skirting) / (h - skirting);
       return woodDark * (t < 0.15f ? 1.5f : 1.0f) * (1 + 0.12f * grain);
     }
-    // Raised panels, four across.
+    // Raised panels, four across, lit from above left.
     float px = std::fmod(x, 80.0f), py = y - wainscot;
     float ph = static_cast<float>(skirting - wainscot);
-    float inset = std::min(std::min(px - 10, 70 - px), std::min(py - 10, ph - 10 - py));
+    float dl = px - 8, dr = 72 - px, dt = py - 6, db = ph - 6 - py;
+    float inset = std::min(std::min(dl, dr), std::min(dt, db));
     if (inset < 0) return c * 0.92f;
-    if (inset < 5) {
-      bool lit = (px - 10 < py - 10 && px - 10 < 70 - px) || (py - 10 <= px - 10 && py - 10 < ph - 10 - py);
-      return c * (lit ? 1.2f : 0.7f);
-    }
+    if (inset < 4) return c * (inset == dl || inset == dt ? 1.22f : 0.68f);
     return c * 1.05f;
   });
   // The motif on the light stripes: a small diamond with a dot, staggered rows.
@@ -243,7 +241,7 @@ Rgb Palette(float t, Rgb a, Rgb b, Rgb c, Rgb d) {
 Image Sunset() {
   const int w = 512, h = 256, horizon = 164;
   Image img(w, h);
-  const float sunX = 318, sunY = 138, sunR = 20;
+  const float sunX = 318, sunY = 104, sunR = 17;
   auto sky = [&](float x, float y) {
     float t = y / horizon;
     Rgb c = t < 0.55f ? Mix(Hex(0x231a4a), Hex(0xb0475a), t / 0.55f)
@@ -299,7 +297,7 @@ Image Sunset() {
 Image Mandelbrot() {
   const int w = 300, h = 250;
   Image img(w, h);
-  const double cx = -0.7445, cy = 0.1215, span = 0.034;
+  const double cx = -0.7453, cy = 0.1127, span = 0.012;
   img.Fill([&](float x, float y) {
     Rgb sum;
     for (int s = 0; s < 4; ++s) {  // 2 x 2 samples per pixel
@@ -329,26 +327,27 @@ Image Mandelbrot() {
   return img;
 }
 
-// Concentric circles in a grid of coloured squares.
+// Concentric circles in a grid of coloured squares, in a painter's palette.
 Image Circles() {
   const int n = 256, cells = 3;
+  const Rgb paints[10] = {Hex(0xc0392b), Hex(0xe67e22), Hex(0xf1c40f), Hex(0x2e86c1),
+                          Hex(0x1b2631), Hex(0x27ae60), Hex(0x8e44ad), Hex(0xf4e9d8),
+                          Hex(0x7b241c), Hex(0x5dade2)};
   Image img(n, n);
   const float cell = static_cast<float>(n) / cells;
   img.Fill([&](float x, float y) {
     int i = std::min(static_cast<int>(x / cell), cells - 1), j = std::min(static_cast<int>(y / cell), cells - 1);
     int k = j * cells + i;
     float cx = (i + 0.5f) * cell + (Rand(k, 71) - 0.5f) * 10, cy = (j + 0.5f) * cell + (Rand(k, 72) - 0.5f) * 10;
-    float d = std::hypot(x - cx, y - cy);
-    int ring = static_cast<int>(d / (cell * 0.11f));
-    float hue = Rand(k * 7 + ring, 73);
-    Rgb c = ring > 4 ? Palette(Rand(k, 74), {0.55f, 0.5f, 0.45f}, {0.35f, 0.35f, 0.35f},
-                               {1, 1, 1}, {0.0f, 0.33f, 0.67f})
-                     : Palette(hue, {0.55f, 0.5f, 0.5f}, {0.45f, 0.45f, 0.45f}, {1, 1, 1},
-                               {0.0f, 0.33f, 0.67f});
-    // Soft edges between rings, as if painted; a little canvas texture.
-    float frac = Fract(d / (cell * 0.11f));
-    c = c * (0.9f + 0.1f * Smooth(0.0f, 0.15f, frac));
-    c = c * (1 + 0.05f * Fbm(x * 0.3f, y * 0.3f, 75, 2));
+    // Hand-painted rings are not quite round.
+    float d = std::hypot(x - cx, y - cy) + 2.5f * Fbm(x * 0.06f, y * 0.06f, 76, 3);
+    float ringW = cell * 0.105f;
+    int ring = static_cast<int>(d / ringW);
+    int pick = ring > 4 ? static_cast<int>(Rand(k, 74) * 10) : static_cast<int>(Rand(k * 7 + ring, 73) * 10);
+    Rgb c = paints[std::min(pick, 9)];
+    c = c * (1 + 0.07f * Fbm(x * 0.25f, y * 0.25f, 75, 3));
+    float frac = Fract(d / ringW);
+    c = c * (0.92f + 0.08f * Smooth(0.0f, 0.2f, frac));
     return c;
   });
   PaintFrame(img, 10);
@@ -501,7 +500,7 @@ Image Glass() {
     float streak = std::sin(2 * kPi * (3 * u + 5 * v) + warp * 2.5f);
     float glint = std::pow(std::max(0.0f, std::sin(2 * kPi * (u + 2 * v) + warp * 1.5f)), 60.0f);
     float grain = (Hash2(static_cast<int>(x), static_cast<int>(y), 102) - 0.5f) * 0.02f;
-    float l = 0.86f + 0.035f * streak + 0.1f * glint + grain;
+    float l = 0.86f + 0.035f * streak + 0.06f * glint + grain;
     return Rgb{l * 0.96f, l * 0.99f, l};
   });
   return img;
@@ -691,7 +690,8 @@ Image Butterfly() {
     if (x >= wingW) {  // body: dark fur with pale spots on the thorax
       float fur = Fbm(x * 0.3f, y * 0.3f, 151, 3);
       Rgb c = Hex(0x241a14) * (1 + 0.3f * fur);
-      if (y > 70 && y < 130 && Hash2(static_cast<int>(x / 5), static_cast<int>(y / 5), 152) > 0.75f) c = white * 0.9f;
+      float spot = Hash2(static_cast<int>(x / 6), static_cast<int>(y / 6), 152);
+      if (y > 70 && y < 130 && spot > 0.8f) c = Mix(c, white, 0.7f * Smooth(0.8f, 0.9f, spot));
       return c;
     }
     float wx = x / wingW * static_cast<float>(kWingSpanX);

@@ -185,16 +185,10 @@ V3 PatchNormal(const int* idx, double u, double v) {
 
 Mesh MakeTeapot(int steps) {
   Mesh m;
-  for (int k = 0; k < 32; ++k) {
-    const int* patch = kPatches[k];
-    // Which way a patch's normals point depends on its corner order. Checked at the
-    // patch's middle: on the pot, lid and bottom a normal points away from the pot's
-    // inside; on the handle and spout, whose patches are the halves either side of
-    // y = 0, it points away from that plane.
-    V3 mid, mdu, mdv;
-    EvalPatch(patch, 0.5, 0.5, mid, mdu, mdv);
-    V3 away = k >= 12 && k < 20 ? V3{0, mid.y, 0} : mid - V3{0, 0, 1.5};
-    double sign = Dot(Cross(mdu, mdv), away) < 0 ? -1 : 1;
+  // Every patch of the table has its corners in the same order, which makes
+  // dP/du x dP/dv point into the pot; the normals are turned round to face out.
+  const double sign = -1;
+  for (const auto& patch : kPatches) {
     int base = static_cast<int>(m.pos.size()), tbase = static_cast<int>(m.uv.size());
     for (int i = 0; i <= steps; ++i)
       for (int j = 0; j <= steps; ++j) {
