@@ -8,7 +8,7 @@
 //                     hull u 0..0.5 v 0..0.5, wood u 0.5..1 v 0..0.5
 //   aug (globe):      map v 0.25..1, brass v 0..0.25
 //   contr (balloon):  envelope v 0.25..1 (repeats across), wicker u 0..0.5 v 0..0.25,
-//                     rope and burner u 0.5..1 v 0..0.25
+//                     rope u 0.5..0.86 v 0..0.25, burner u 0.88..1 v 0..0.25
 //   butterfly:        wings u 0..0.75, body u 0.75..1
 //   plant:            leaf v 0.5..1 (u across the blade), pot u 0..0.5 v 0..0.5,
 //                     soil u 0.5..1 v 0..0.5
@@ -360,10 +360,10 @@ Mesh Balloon() {
     V3 top = {2.9 * std::cos(a), -4.8, 2.9 * std::sin(a)};
     V3 bottom = {3.6 * std::cos(a) * 1.41421356 * 0.9, -12.2, 3.6 * std::sin(a) * 1.41421356 * 0.9};
     m.Append(InRegion(Tube([=](double t) { return top + (bottom - top) * t; }, 0.22, 4, 6, false,
-                           1, 1), 0.52, 0.02, 0.98, 0.23));
+                           1, 1), 0.52, 0.02, 0.85, 0.23));
   }
   m.Append(Revolve({{0, -7.2}, {1.4, -7.2}, {1.6, -7.6}, {1.6, -9.2}, {1.2, -9.6}, {0, -9.6}}, 16,
-                   0.52, 0.98, 0.23, 0.02));
+                   0.88, 0.98, 0.23, 0.02));
   // Basket with a padded rim.
   m.Append(Box({-3.6, -17.5, -3.6}, {3.6, -12.4, 3.6}, 0.02, 0.02, 0.48, 0.23));
   m.Append(InRegion(Tube([](double t) {

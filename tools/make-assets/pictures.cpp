@@ -674,6 +674,10 @@ Image Contr() {
       float s = over ? std::sin(cx / 8 * kPi) : std::sin(cy / 8 * kPi);
       return Hex(0xb88a4a) * (0.6f + 0.5f * s) * (1 + 0.1f * Fbm(u * 30, v * 30, 141, 2));
     }
+    if (x >= 0.87f * n) {  // burner: dull steel with a band of soot
+      float l = 0.55f + 0.08f * Fbm(u * 8, v * 40, 142, 3) - (std::fabs(y - 224) < 6 ? 0.25f : 0.0f);
+      return Rgb{l, l, l * 1.04f};
+    }
     float twist = Fract((x + y) / 6.0f);  // rope
     return Hex(0x8a7456) * (0.75f + 0.35f * std::sin(twist * kPi));
   });
@@ -682,16 +686,16 @@ Image Contr() {
 
 // Butterfly: orange wings with black veins and margins dotted white, and a dark body.
 Image Butterfly() {
-  const int n = 256;
+  const int n = 512;
   const float wingW = 0.75f * n;
   Image img(n, n);
   const Rgb orange = Hex(0xf08a12), deep = Hex(0xc25a08), black = Hex(0x17110d), white = Hex(0xf6f1e6);
   img.Fill([&](float x, float y) {
     if (x >= wingW) {  // body: dark fur with pale spots on the thorax
-      float fur = Fbm(x * 0.3f, y * 0.3f, 151, 3);
+      float fur = Fbm(x * 77.0f / n, y * 77.0f / n, 151, 3);
       Rgb c = Hex(0x241a14) * (1 + 0.3f * fur);
-      float spot = Hash2(static_cast<int>(x / 6), static_cast<int>(y / 6), 152);
-      if (y > 70 && y < 130 && spot > 0.8f) c = Mix(c, white, 0.7f * Smooth(0.8f, 0.9f, spot));
+      float spot = Hash2(static_cast<int>(x / (n / 42.0f)), static_cast<int>(y / (n / 42.0f)), 152);
+      if (y > 0.27f * n && y < 0.5f * n && spot > 0.8f) c = Mix(c, white, 0.7f * Smooth(0.8f, 0.9f, spot));
       return c;
     }
     float wx = x / wingW * static_cast<float>(kWingSpanX);
