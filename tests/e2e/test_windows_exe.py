@@ -29,10 +29,10 @@ def start(session: xh.XSession, config: str | None, models=xh.START_MODELS):
     return program, window
 
 
-def expect_no_error_box(session: xh.XSession, during: float = 1.0) -> None:
-    if not session.no_window_titled("Error", during):
-        box = session.find_message_box("Error", timeout=1)
-        raise AssertionError(f"unexpected 'Error' box: {box.text!r}")
+def expect_no_error_box(session: xh.XSession, during: float = 1.0, title: str = "Error") -> None:
+    if not session.no_window_titled(title, during):
+        box = session.find_message_box(title, timeout=1)
+        raise AssertionError(f"unexpected '{title}' box: {box.text!r}")
 
 
 def expect_exit(program: xh.Program, code: int, timeout: float = 30) -> None:
@@ -119,11 +119,64 @@ def case_missing_model_at_switch_reports_and_exits_one(session: xh.XSession) -> 
     expect_application_error(session, program, how="click")
 
 
+def scene_part(shot: xh.Image, g: xh.Geometry) -> bytes:
+    """The window's pixels below the HUD lines (the frame-rate figure there changes by itself)."""
+    rows = []
+    for y in range(g.y + 60, g.y + g.height):
+        start = (y * shot.width + g.x) * 3
+        rows.append(shot.data[start:start + g.width * 3])
+    return b"".join(rows)
+
+
+def wait_for_change(session: xh.XSession, g: xh.Geometry, before: bytes, what: str, timeout: float = 20) -> bytes:
+    deadline = time.monotonic() + timeout
+    while True:
+        now = scene_part(session.screenshot(), g)
+        if now != before:
+            return now
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the picture did not change after {what}")
+        time.sleep(0.5)
+
+
+def settled_picture(session: xh.XSession, g: xh.Geometry, timeout: float = 30) -> bytes:
+    """Waits until two screenshots a second apart show the same scene (nothing moves by itself)."""
+    deadline = time.monotonic() + timeout
+    last = scene_part(session.screenshot(), g)
+    while True:
+        time.sleep(1.0)
+        now = scene_part(session.screenshot(), g)
+        if now == last:
+            return now
+        if time.monotonic() > deadline:
+            raise AssertionError("the picture never settles")
+        last = now
+
+
+def case_hologram_key_toggles_and_model_key_loads(session: xh.XSession) -> None:
+    program, window = start(session, xh.windowed_config(640, 480, 0, 0), models=xh.ALL_MODELS)
+    g = session.geometry(window)
+    plain = settled_picture(session, g)
+    session.key("h", window=window)
+    wait_for_change(session, g, plain, "key H (hologram on)")
+    session.key("h", window=window)
+    back = settled_picture(session, g)
+    if back != plain:
+        raise AssertionError("a second H did not bring the plain picture back")
+    # The largest model is read inside the key's message; the program goes on drawing.
+    session.key("5", window=window)
+    expect_no_error_box(session, during=2.0, title="Application Error")
+    if not program.running():
+        raise AssertionError(f"the program ended after key 5: {program.output.text()}")
+    expect_escape_ends(session, program, window)
+
+
 CASES = [
     ("windowed start draws, Escape ends with 0", case_windowed_start_draws_and_escape_ends),
     ("close request (Alt+F4) ends with 0", case_close_request_ends_with_zero),
     ("no config.ini: full screen 1024x768", case_full_screen_defaults_without_config),
     ("rejected display mode: no box, goes on", case_rejected_display_mode_goes_on_silently),
+    ("H toggles the hologram, key 5 loads a model", case_hologram_key_toggles_and_model_key_loads),
     ("missing model\\box.txt: Application Error, exit 1", case_missing_start_model_reports_and_exits_one),
     ("missing model at key 3: Application Error, exit 1", case_missing_model_at_switch_reports_and_exits_one),
 ]

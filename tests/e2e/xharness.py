@@ -547,6 +547,9 @@ def _unescape_wine(s: str) -> str:
 # texture face.
 MINIMAL_MODEL = "3 1  0 0 0  1 0 0  0 1 0  0 1 2  3  0 0 1 0 0 1  1  0 1 2  0 0 1 0 0 1 0 0 1\n"
 START_MODELS = ("teaport.txt", "plant.txt", "box.txt")
+# Every model file the program can ask for: the three above and those of the digit keys.
+ALL_MODELS = START_MODELS + ("sprite.txt", "sphere.txt", "zvesa.txt", "torus_knot.txt", "aka.txt", "aug.txt",
+                             "contr.txt", "butterfly.txt")
 
 _data_dirs: list[Path] = []
 
@@ -559,8 +562,9 @@ def _remove_data_dirs() -> None:
 
 def make_data_dir(config: str | None, models: tuple[str, ...] = START_MODELS,
                   use_built_assets: bool = True) -> Path:
-    """A throwaway run directory: the built assets (build/run) when there are any, else model
-    files only; then config.ini as given (None: no config.ini) and only the listed models."""
+    """A throwaway run directory: a copy of the built assets (build/run) when there are any,
+    config.ini as given (None: no config.ini), and exactly the listed models (a model that
+    build/run does not have is the smallest valid one)."""
     root = Path(tempfile.mkdtemp(prefix="vitrelle-e2e-", dir="/tmp"))
     _data_dirs.append(root)
     run = build_dir() / "run"
