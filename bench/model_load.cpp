@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -98,12 +99,24 @@ void ReadWithIfstream(const std::string& name, Tmodel& m) {
   for (int i = 0; i < m.vertexCount; ++i) in >> m.normals[i].x >> m.normals[i].y >> m.normals[i].z;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// Wall time and this thread's CPU time (which leaves out what other processes on a busy
+// machine take from it), in seconds.
+struct Clocks {
+  double wall, cpu;
+  static Clocks Now() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+            static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9};
+  }
+};
 
+// A reload into the same model, as at every model switch of the program (the arrays
+// are resized in place).
 void BM_LoadFromFile(benchmark::State& state) {
   TorusFile& torus = Torus();
+  Tmodel m;
   for (auto _ : state) {
-    Tmodel m;
     m.LoadFromFile(torus.name);
     benchmark::DoNotOptimize(m.normals.data());
   }
@@ -112,10 +125,22 @@ void BM_LoadFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 
-void BM_IfstreamReference(benchmark::State& state) {
+// The first load into a new model: every array is fresh memory.
+void BM_LoadFromFileIntoNewModel(benchmark::State& state) {
   TorusFile& torus = Torus();
   for (auto _ : state) {
     Tmodel m;
+    m.LoadFromFile(torus.name);
+    benchmark::DoNotOptimize(m.normals.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * torus.megabytes * 1e6));
+}
+BENCHMARK(BM_LoadFromFileIntoNewModel)->Unit(benchmark::kMillisecond);
+
+void BM_IfstreamReference(benchmark::State& state) {
+  TorusFile& torus = Torus();
+  Tmodel m;
+  for (auto _ : state) {
     ReadWithIfstream(torus.name, m);
     benchmark::DoNotOptimize(m.normals.data());
   }
@@ -123,29 +148,34 @@ void BM_IfstreamReference(benchmark::State& state) {
 }
 BENCHMARK(BM_IfstreamReference)->Unit(benchmark::kMillisecond);
 
-// Both readers in the same run, alternating, so the ratio is not skewed by the machine
-// being busier for one of them; the results must agree.
+// Both readers in the same run, alternating, each reloading its own model, so the
+// ratio is not skewed by the machine being busier for one of them; the results must
+// agree. Figures by wall time and by this thread's CPU time.
 void BM_LoaderVersusIfstream(benchmark::State& state) {
   TorusFile& torus = Torus();
-  double loader = 0.0, reference = 0.0;
+  double loaderWall = 0.0, loaderCpu = 0.0, referenceWall = 0.0, referenceCpu = 0.0;
+  Tmodel a, b;
   for (auto _ : state) {
-    Tmodel a, b;
-    auto t0 = std::chrono::steady_clock::now();
+    const Clocks t0 = Clocks::Now();
     a.LoadFromFile(torus.name);
-    auto t1 = std::chrono::steady_clock::now();
+    const Clocks t1 = Clocks::Now();
     ReadWithIfstream(torus.name, b);
-    auto t2 = std::chrono::steady_clock::now();
-    loader += Seconds(t1 - t0);
-    reference += Seconds(t2 - t1);
+    const Clocks t2 = Clocks::Now();
+    loaderWall += t1.wall - t0.wall;
+    loaderCpu += t1.cpu - t0.cpu;
+    referenceWall += t2.wall - t1.wall;
+    referenceCpu += t2.cpu - t1.cpu;
     if (a.vertexCount != b.vertexCount || a.vertices[123].x != b.vertices[123].x ||
         a.normals[4567].z != b.normals[4567].z || a.texFaces[999].c != b.texFaces[999].c)
       state.SkipWithError("the two readers disagree");
   }
   const double mb = torus.megabytes * static_cast<double>(state.iterations());
-  state.counters["loader_MB/s"] = mb / loader;
-  state.counters["ifstream_MB/s"] = mb / reference;
-  state.counters["ratio"] = reference / loader;
-  state.counters["file_MB"] = torus.megabytes;
+  state.counters["loader_MB/s"] = mb / loaderWall;
+  state.counters["ifstream_MB/s"] = mb / referenceWall;
+  state.counters["ratio"] = referenceWall / loaderWall;
+  state.counters["loader_cpu_MB/s"] = mb / loaderCpu;
+  state.counters["ifstream_cpu_MB/s"] = mb / referenceCpu;
+  state.counters["ratio_cpu"] = referenceCpu / loaderCpu;
 }
 BENCHMARK(BM_LoaderVersusIfstream)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,5 +1,5 @@
 // Fuzzes the model loader: arbitrary bytes are loaded over a model that was loaded
-// before (so half-finished reloads are covered), then drawn in GL feedback mode; a
+// before (so half-finished reloads are covered), then drawn through OSMesa; a
 // successful load must give arrays that fit their counts and indices that fit the
 // arrays. The first token of each input is also checked against the C library's
 // readers, which implement the same decimal rules.
@@ -44,14 +44,10 @@ bool NamesAHugeCount(const char* p, std::size_t size) {
 }
 
 std::vector<unsigned char> pixels(8 * 8 * 4);
-std::vector<GLfloat> feedback(4096);
 
-void DrawInFeedbackMode(const Tmodel& m) {
-  glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D_COLOR_TEXTURE, feedback.data());
-  glRenderMode(GL_FEEDBACK);
-  m.Draw();
-  glRenderMode(GL_RENDER);
-}
+// Drawn into an 8 x 8 buffer; feedback mode would be cheaper, but Mesa's feedback path
+// keeps memory it never gives back and the run would grow without bound.
+void DrawTiny(const Tmodel& m) { m.Draw(); }
 
 void CheckLoaded(const Tmodel& m) {
   auto fits = [](std::size_t size, std::int32_t count) {
@@ -141,6 +137,38 @@ void CheckRealToken(std::string_view token) {
   if (std::memcmp(&value, &want, sizeof value) != 0) __builtin_trap();
 }
 
+// The loader reads short plain numbers in a pass of its own; it must agree with the
+// shared rules on every token, in value and in refusal.
+void CheckLoaderAgrees(std::string_view integerToken, std::string_view realToken) {
+  std::int32_t want = 0;
+  const bool intOk = ParseIntegerToken(integerToken, want);
+  if (!intOk || (want >= -1000 && want <= 65536)) {
+    const std::string text = std::string(integerToken) + " -1";
+    Tmodel m;
+    std::string kind = "none";
+    try {
+      m.LoadFromText(text.data(), text.size());
+    } catch (const VitrelleError& e) {
+      kind = e.kind();
+    }
+    if (!intOk && kind != "NumericInputError") __builtin_trap();
+    if (intOk && m.vertexCount != want) __builtin_trap();
+    if (intOk && kind != (want < -1 ? "RangeCheckError" : "none")) __builtin_trap();
+  }
+  float wantReal = 0.0f;
+  const bool realOk = ParseRealToken(realToken, wantReal);
+  const std::string text = "1 0 " + std::string(realToken) + " 0 0";
+  Tmodel m;
+  bool refused = false;
+  try {
+    m.LoadFromText(text.data(), text.size());
+  } catch (const NumericInputError&) {
+    refused = true;
+  }
+  if (refused == realOk) __builtin_trap();
+  if (realOk && std::memcmp(&m.vertices[0].x, &wantReal, sizeof wantReal) != 0) __builtin_trap();
+}
+
 const char kEarlierModel[] =
     "4 4  0 0 0  30 0 0  0 30 0  0 0 30  0 2 1  0 1 3  0 3 2  1 2 3\n"
     "3  0 0  1 0  0.5 1\n"
@@ -166,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (tokenEnd < size && tokenEnd < 64 && data[tokenEnd] > 32) ++tokenEnd;
   CheckIntegerToken(std::string_view(text, tokenEnd < 32 ? tokenEnd : 32));
   CheckRealToken(std::string_view(text, tokenEnd));
+  if (tokenEnd > 0)
+    CheckLoaderAgrees(std::string_view(text, tokenEnd < 32 ? tokenEnd : 32), std::string_view(text, tokenEnd));
 
   if (NamesAHugeCount(text, size)) return 0;
   Tmodel m;
@@ -177,6 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loaded = false;
   }
   if (loaded) CheckLoaded(m);
-  DrawInFeedbackMode(m);
+  DrawTiny(m);
   return 0;
 }

@@ -1,5 +1,6 @@
 // Tmodel: reads a mesh from the model text format (a stream of numbers) and draws it in
 // immediate mode, one begin/end pair per triangle, positions divided by scale.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -25,28 +26,144 @@ long long lastFailureOffset = -1;
 constexpr std::size_t kIntegerTokenLimit = 32;
 constexpr std::size_t kRealTokenLimit = 64;
 
+// Eight digits at a time, on little-endian machines: the bytes of a word, first byte
+// lowest. LeadingDigits gives how many bytes before the first non-digit are digits
+// (no borrow or carry crosses a digit byte, so the bytes after the first non-digit
+// cannot disturb the count) and leaves the bytes minus '0' in t; DigitsValue turns the
+// first n of them (1 to 8) into their decimal value with three multiplications.
+constexpr bool kSwar = std::endian::native == std::endian::little;
+
+inline int LeadingDigits(const char* p, std::uint64_t& t) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  t = w - 0x3030303030303030ull;
+  const std::uint64_t nonDigit = (t | (t + 0x7676767676767676ull)) & 0x8080808080808080ull;
+  return nonDigit != 0 ? __builtin_ctzll(nonDigit) >> 3 : 8;
+}
+
+inline std::uint32_t DigitsValue(std::uint64_t t, int n) {
+  t <<= 8 * (8 - n);  // the digits to the top, zeros (leading zero digits) below
+  t = t * 10 + (t >> 8);
+  t = (((t & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((t >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<std::uint32_t>(t);
+}
+
+inline bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+constexpr double kPow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr std::uint64_t kPow10Int[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// Up to 15 digits around a point: the digits as an integer and the power of ten are
+// exact doubles, so one division rounds once; the Single nearest that double is the
+// Single nearest the token unless the double sits exactly halfway between two Singles,
+// or is too small for a normal Single. False for those: the shared rules decide them.
+inline bool ExactSingle(std::uint64_t mantissa, int fraction, bool negative, float& value) {
+  const double exact = static_cast<double>(mantissa) / kPow10[fraction];
+  std::uint64_t bits;
+  std::memcpy(&bits, &exact, sizeof bits);
+  if (mantissa != 0 && ((bits & 0x1FFFFFFFu) == 0x10000000u || exact < 1.1754943508222875e-38)) return false;
+  const float v = static_cast<float>(exact);
+  value = negative ? -v : v;
+  return true;
+}
+
 // The token stream of a model file: bytes 0..32 separate, byte 26 ends the file, a
 // missing number reads as zero.
 class NumberReader {
  public:
-  NumberReader(const char* data, std::size_t size) : base_(data), p_(data), end_(data + size) {
-    if (size > 0) {
-      if (const void* eof = std::memchr(data, 26, size)) end_ = static_cast<const char*>(eof);
-    }
-  }
+  NumberReader(const char* data, std::size_t size) : base_(data), p_(data), end_(data + size) {}
 
+  // Most tokens of a real file are short plain numbers ("-12", "0.577350"): those are
+  // read in the same pass that finds them, eight bytes at a time where eight bytes are
+  // left. Everything else goes through the shared rules of numtoken.h, which also
+  // decide every refusal.
   std::int32_t Integer() {
-    std::string_view token;
-    if (!NextToken(kIntegerTokenLimit, token)) return 0;
+    const char* p = SkipSeparators();
+    if (p == end_) return 0;
+    const char* q = p;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    if (kSwar && end_ - q >= 8) {
+      std::uint64_t t;
+      const int n = LeadingDigits(q, t);
+      if (n >= 1 && n <= 7 && IsSeparator(q[n])) {
+        Took(p, q + n);
+        const std::uint32_t v = DigitsValue(t, n);
+        return static_cast<std::int32_t>(negative ? 0u - v : v);
+      }
+    } else {
+      const char* digits = q;
+      const char* bound = end_ - q > 9 ? q + 9 : end_;
+      std::uint32_t v = 0;
+      unsigned d;
+      while (q != bound && (d = static_cast<unsigned char>(*q) - 48u) <= 9) {
+        v = v * 10 + d;
+        ++q;
+      }
+      if (q != digits && (q == end_ || IsSeparator(*q))) {
+        Took(p, q);
+        return static_cast<std::int32_t>(negative ? 0u - v : v);
+      }
+    }
+    const std::string_view token = Token(p, kIntegerTokenLimit);
     std::int32_t value;
     if (!ParseIntegerToken(token, value)) Fail(token);
     return value;
   }
 
   float Real() {
-    std::string_view token;
-    if (!NextToken(kRealTokenLimit, token)) return 0.0f;
+    const char* p = SkipSeparators();
+    if (p == end_) return 0.0f;
+    const char* q = p;
+    const bool negative = *q == '-';
+    if (negative) ++q;
     float value;
+    if (kSwar && end_ - q >= 16) {
+      // [digits][.digits], at most seven digits on each side
+      std::uint64_t t;
+      const int whole = LeadingDigits(q, t);
+      std::uint64_t mantissa = whole > 0 && whole <= 7 ? DigitsValue(t, whole) : 0;
+      if (whole <= 7 && q[whole] == '.') {
+        const char* f = q + whole + 1;
+        std::uint64_t u;
+        const int fraction = LeadingDigits(f, u);
+        if (whole + fraction > 0 && fraction <= 7 && IsSeparator(f[fraction])) {
+          mantissa = mantissa * kPow10Int[fraction] + (fraction > 0 ? DigitsValue(u, fraction) : 0);
+          if (ExactSingle(mantissa, fraction, negative, value)) {
+            Took(p, f + fraction);
+            return value;
+          }
+        }
+      } else if (whole >= 1 && whole <= 7 && IsSeparator(q[whole]) && ExactSingle(mantissa, 0, negative, value)) {
+        Took(p, q + whole);
+        return value;
+      }
+    } else {
+      std::uint64_t mantissa = 0;
+      int count = 0, fraction = 0;
+      unsigned d;
+      while (q != end_ && count < 15 && (d = static_cast<unsigned char>(*q) - 48u) <= 9) {
+        mantissa = mantissa * 10 + d;
+        ++count;
+        ++q;
+      }
+      if (q != end_ && *q == '.') {
+        ++q;
+        while (q != end_ && count < 15 && (d = static_cast<unsigned char>(*q) - 48u) <= 9) {
+          mantissa = mantissa * 10 + d;
+          ++count;
+          ++fraction;
+          ++q;
+        }
+      }
+      if (count > 0 && (q == end_ || IsSeparator(*q)) && ExactSingle(mantissa, fraction, negative, value)) {
+        Took(p, q);
+        return value;
+      }
+    }
+    const std::string_view token = Token(p, kRealTokenLimit);
     if (!ParseRealToken(token, value)) Fail(token);
     return value;
   }
@@ -55,21 +172,31 @@ class NumberReader {
   long long LastOffset() const { return last_; }
 
  private:
-  bool NextToken(std::size_t limit, std::string_view& token) {
+  // Skips the separators before a number; at the end of the file the number is missing.
+  // Byte 26 is a separator too, so no token runs into it: it is enough to look for it
+  // here, and the file ends where it is found.
+  const char* SkipSeparators() {
     const char* p = p_;
-    while (p != end_ && static_cast<unsigned char>(*p) <= 32) ++p;
-    if (p == end_) {
-      p_ = p;
-      last_ = p - base_;
-      return false;
+    while (p != end_ && static_cast<unsigned char>(*p) <= 32) {
+      if (*p == 26) end_ = p;
+      else ++p;
     }
-    const char* start = p;
-    const char* stop = static_cast<std::size_t>(end_ - p) > limit ? p + limit : end_;
-    while (p != stop && static_cast<unsigned char>(*p) > 32) ++p;
-    p_ = p;
+    if (p == end_) Took(p, p);
+    return p;
+  }
+
+  void Took(const char* start, const char* next) {
+    p_ = next;
     last_ = start - base_;
-    token = std::string_view(start, static_cast<std::size_t>(p - start));
-    return true;
+  }
+
+  // The run of token bytes at start, cut after limit bytes; the rest is the next token.
+  std::string_view Token(const char* start, std::size_t limit) {
+    const char* stop = static_cast<std::size_t>(end_ - start) > limit ? start + limit : end_;
+    const char* p = start;
+    while (p != stop && static_cast<unsigned char>(*p) > 32) ++p;
+    Took(start, p);
+    return std::string_view(start, static_cast<std::size_t>(p - start));
   }
 
   [[noreturn]] void Fail(std::string_view token) {
@@ -141,7 +268,14 @@ long long LastModelFailureOffset() { return lastFailureOffset; }
 Tmodel::Tmodel() = default;
 
 void Tmodel::LoadFromFile(const std::string& name) {
-  std::vector<char> bytes;
+  // The read buffer is kept for the next load (a model switch): fresh pages cost more
+  // than the parsing on some systems. A buffer beyond 64 MB is given back afterwards.
+  thread_local std::vector<char> bytes;
+  struct ShrinkLarge {
+    ~ShrinkLarge() {
+      if (bytes.capacity() > (64u << 20)) std::vector<char>().swap(bytes);
+    }
+  } shrink;
   int code;
   try {
     code = plat::ReadWholeFile(plat::CurrentDirectory() + "/" + name, bytes);
