@@ -115,6 +115,7 @@ TEST_F(ModelFiles, ShortAndOddFilesLoad) {
       {"ends_after_faces.txt", {4, 4, 0, 0}, {{0, 0, 0}, {30, 0, 0}}},
       {"ends_in_vertices.txt", {3, 0, 0, 0}, {{1, 2, 3}, {4, 5, 0}, {0, 0, 0}}},
       {"eof_marker.txt", {2, 0, 0, 0}, {{1, 2, 3}, {0, 0, 0}}},
+      {"eof_marker_long.txt", {2, 0, 0, 0}, {{1.5f, 2.25f, 0}, {0, 0, 0}}},  // 26 right after a token
       {"counts_minus_one.txt", {-1, -1, -1, -2}, {}},
       {"tex_faces_zero.txt", {4, 4, 3, 0}, {}},
       {"tex_faces_minus_two.txt", {4, 4, 3, -2}, {}},
