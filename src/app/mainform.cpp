@@ -47,6 +47,7 @@ bool Tmainform::CreateRenderWindow() {
   const std::int32_t depthBits = settings.depthBits;
 
   Caption = "Project: Vitrelle";
+  contextCreated = false;
 
   hInstance = plat::ModuleInstance();
   if (plat::RegisterWindowClass(kClassName, WindowProcedure, hInstance) == 0) {

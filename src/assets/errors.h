@@ -60,6 +60,12 @@ class ModelIndexError : public VitrelleError {
   explicit ModelIndexError(const std::string& message) : VitrelleError("ModelIndexError", message) {}
 };
 
+// The error for a file operation's system code (2, 3, 4, 5 or any other).
+FileIoError FileIoErrorFor(int code);
+// The byte offset of the token that stopped the last failed model load (-1 when no
+// token was at fault).
+long long LastModelFailureOffset();
+
 // Throws the error with the code address of the call that raised it. Kept out of line
 // so that its return address is the raising place inside the caller.
 template <class E>

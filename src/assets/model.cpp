@@ -13,10 +13,6 @@
 #include "assets/numtoken.h"
 #include "platform/platform.h"
 
-// Shared with the tools (vitrelle-model declares them too).
-FileIoError FileIoErrorFor(int code);
-long long LastModelFailureOffset();
-
 namespace {
 
 // Byte offset of the token that stopped the last failed load; -1 when no token was at

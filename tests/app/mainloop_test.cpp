@@ -7,6 +7,7 @@
 
 #include "app/mainform.h"
 #include "app/mainloop.h"
+#include "app/winproc.h"
 #include "assets/Alltypes.h"
 #include "support/fake_platform.h"
 #include "support/osmesa_context.h"
@@ -23,6 +24,7 @@ class MainLoopTest : public ::testing::Test {
     form_->Width = 1024;
     form_->Height = 768;
     mainform = form_.get();
+    plat::RegisterWindowClass("OpenGL", WindowProcedure, plat::ModuleInstance());
   }
   void TearDown() override { mainform = nullptr; }
 

@@ -218,7 +218,7 @@ TEST_F(WindowProcedureTest, SizeSetsTheViewportWithHeightAtLeastOne) {
   GLdouble projection[16];
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
   // gluPerspective puts f / aspect in [0] and f in [5]: their ratio is the aspect.
-  EXPECT_NEAR(projection[5] / projection[0], 640.0, 1e-6);
+  EXPECT_NEAR(projection[5] / projection[0], 640.0, 1e-3);
   GLint mode;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);

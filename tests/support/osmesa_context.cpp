@@ -15,7 +15,11 @@ OsMesaContext::OsMesaContext(int width, int height) : width_(width), height_(hei
   MakeCurrent();
 }
 
-OsMesaContext::~OsMesaContext() { OSMesaDestroyContext(static_cast<OSMesaContext>(ctx_)); }
+OsMesaContext::~OsMesaContext() {
+  // Mesa must not be destroyed with vertices still queued.
+  if (OSMesaGetCurrentContext() == static_cast<OSMesaContext>(ctx_)) glFinish();
+  OSMesaDestroyContext(static_cast<OSMesaContext>(ctx_));
+}
 
 void OsMesaContext::MakeCurrent() {
   if (!OSMesaMakeCurrent(static_cast<OSMesaContext>(ctx_), pixels_.data(), GL_UNSIGNED_BYTE, width_, height_))

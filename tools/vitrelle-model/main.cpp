@@ -10,11 +10,6 @@
 #include "assets/errors.h"
 #include "platform/platform.h"
 
-// From the model loader: the error for a file read's system code, and the offset of
-// the token that stopped the last failed load (-1 when no token was at fault).
-FileIoError FileIoErrorFor(int code);
-long long LastModelFailureOffset();
-
 namespace {
 
 void Usage(std::FILE* out) {

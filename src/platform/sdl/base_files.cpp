@@ -88,19 +88,24 @@ int ReadWholeFile(const std::string& name, std::vector<char>& contents) {
     ::close(fd);
     return 5;
   }
-  if (st.st_size > 0) contents.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[1 << 16];
+  // Read straight into the result: the size is known, and a file that grows or shrinks
+  // meanwhile is read to its end all the same.
+  std::size_t used = 0;
+  contents.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (used == contents.size()) contents.resize(contents.size() + (1 << 16));
+    ssize_t n = ::read(fd, contents.data() + used, contents.size() - used);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       int code = SystemCode(errno, path);
       ::close(fd);
+      contents.clear();
       return code;
     }
-    contents.insert(contents.end(), chunk, chunk + n);
+    used += static_cast<std::size_t>(n);
   }
+  contents.resize(used);
   if (::close(fd) != 0) return SystemCode(errno, path);
   return 0;
 }
