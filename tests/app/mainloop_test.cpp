@@ -25,9 +25,17 @@ class MainLoopTest : public ::testing::Test {
     form_->Height = 768;
     mainform = form_.get();
     plat::RegisterWindowClass("OpenGL", WindowProcedure, plat::ModuleInstance());
+    // Empty models: the frames drawn here show the room only.
+    displayModel = &models_[0];
+    plantModel = &models_[1];
+    glassBoxModel = &models_[2];
   }
-  void TearDown() override { mainform = nullptr; }
+  void TearDown() override {
+    mainform = nullptr;
+    displayModel = plantModel = glassBoxModel = nullptr;
+  }
 
+  Tmodel models_[3];
   OsMesaContext gl_{32, 32};
   std::unique_ptr<Tmainform> form_;
 };
