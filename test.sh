@@ -8,8 +8,7 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs"
-scripts/prepare-run-dir.sh build
+cmake --build build -j "$jobs"   # also writes the run directory build/run
 
 # The Windows exe, cross-built with mingw-w64.
 if [ -f cmake/mingw-w64.cmake ]; then
