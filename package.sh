@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Makes the release archives in dist/: `./package.sh windows` gives vitrelle-windows.zip
+# (the static exe), `./package.sh linux` gives vitrelle-linux.tar.gz; no argument makes both.
+# Each holds the program, its data directory (config.ini, bmp/, model/) and README.md.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# Build trees: the same ones test.sh uses, unless told otherwise (a helper's own tree).
+build=${VITRELLE_BUILD_DIR:-build}
+build_windows=${VITRELLE_WINDOWS_BUILD_DIR:-build-windows}
+jobs=${VITRELLE_JOBS:-$(nproc)}
+mingw_objdump=x86_64-w64-mingw32-objdump
+
+# Every file gets the time of the last commit (or a fixed one outside git), and the
+# archives list their members by name, so the same inputs give the same archive bytes.
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 1700000000)}
+
+# DLLs the Windows exe may import: the system's own. Anything else (libstdc++-6.dll,
+# libgcc_s_seh-1.dll, libwinpthread-1.dll) would have to ship beside it, and must not.
+system_dlls='^(kernel32|user32|gdi32|opengl32|glu32|msvcrt|advapi32|shell32|ole32|winmm|ntdll|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
+
+stages=()
+cleanup() {
+  local d
+  for d in "${stages[@]+"${stages[@]}"}"; do rm -rf "$d"; done
+}
+trap cleanup EXIT
+
+# A fresh staging directory in $stage, removed when the script ends.
+new_stage() {
+  stage=$(mktemp -d /tmp/vitrelle-package.XXXXXX)
+  stages+=("$stage")
+}
+
+die() {
+  echo "package.sh: $*" >&2
+  exit 1
+}
+
+need() {
+  for c in "$@"; do
+    command -v "$c" >/dev/null 2>&1 || die "missing command '$c' (run scripts/install-deps.sh test)"
+  done
+}
+
+linux_tree() {
+  need cmake ninja
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j "$jobs" --target "$@"
+}
+
+windows_tree() {
+  need cmake ninja x86_64-w64-mingw32-g++ "$mingw_objdump"
+  cmake -S . -B "$build_windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake --no-warn-unused-cli >/dev/null
+  cmake --build "$build_windows" -j "$jobs" --target vitrelle
+}
+
+# Data directory, README and pictures into $1 (a fresh directory).
+stage_common() {
+  local dir=$1
+  "$build/tools/make-assets/make-assets" "$dir" >/dev/null || die "make-assets failed"
+  [ -d "$dir/model" ] && [ -d "$dir/bmp" ] && [ -f "$dir/config.ini" ] || die "make-assets wrote no data"
+  cp README.md "$dir/README.md"
+  if ls docs/*.png >/dev/null 2>&1; then
+    mkdir -p "$dir/docs"
+    cp docs/*.png "$dir/docs/"
+  fi
+}
+
+# Same modes and times on every file, whatever the umask and the clock said.
+normalise() {
+  local dir=$1
+  find "$dir" -type d -exec chmod 755 {} +
+  find "$dir" -type f -exec chmod 644 {} +
+  find "$dir" -type f \( -name vitrelle -o -name '*.exe' \) -exec chmod 755 {} +
+  find "$dir" -exec touch -h -d "@$epoch" {} +
+}
+
+check_static_exe() {
+  local exe=$1 dll bad=0
+  while read -r dll; do
+    if ! [[ ${dll,,} =~ $system_dlls ]]; then
+      echo "package.sh: $exe imports $dll, which is not a system DLL" >&2
+      bad=1
+    fi
+  done < <("$mingw_objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  [ "$bad" = 0 ] || die "the exe is not static; fix its link options"
+}
+
+package_windows() {
+  linux_tree make-assets
+  windows_tree
+  local exe=$build_windows/vitrelle.exe
+  [ -f "$exe" ] || die "$exe was not built"
+  check_static_exe "$exe"
+
+  local stage
+  new_stage
+  local dir=$stage/vitrelle-windows
+  mkdir "$dir"
+  cp "$exe" "$dir/vitrelle.exe"
+  stage_common "$dir"
+  # Windows users open the settings in Notepad: CRLF line ends there.
+  sed -i 's/\r\?$/\r/' "$dir/config.ini"
+  normalise "$dir"
+
+  mkdir -p dist
+  rm -f dist/vitrelle-windows.zip
+  # zipfile stamps each member with the file's (normalised) time and walks directories in
+  # sorted order.
+  (cd "$stage" && python3 -m zipfile -c "$OLDPWD/dist/vitrelle-windows.zip" vitrelle-windows)
+  echo "dist/vitrelle-windows.zip: $(stat -c %s dist/vitrelle-windows.zip) bytes"
+}
+
+runtime_note() {
+  cat <<'EOF'
+Vitrelle for Linux (x86_64, built on Debian)
+
+Start it from this directory, where its data lives (config.ini, bmp/, model/):
+
+    cd vitrelle-linux && ./vitrelle
+
+It needs these Debian packages at run time:
+
+    sudo apt-get install libsdl2-2.0-0 libfreetype6 libfontconfig1 fonts-liberation2 \
+        libgl1 libglu1-mesa xfonts-base
+
+  libsdl2-2.0-0      window, input, OpenGL context and message boxes
+  libfreetype6       glyphs of the heads-up display
+  libfontconfig1     finds the font (Liberation Sans)
+  fonts-liberation2  the font itself
+  libgl1             OpenGL (with the system's Mesa or vendor driver)
+  libglu1-mesa       GLU (perspective projection, mipmaps)
+  xfonts-base        the fixed font that SDL's own message boxes use when zenity is absent
+
+config.ini as shipped opens a 1024 x 768 window at the top-left corner; see README.md for
+its keys. Without config.ini the program switches to full screen.
+EOF
+}
+
+package_linux() {
+  linux_tree vitrelle make-assets
+  local bin=$build/vitrelle
+  [ -x "$bin" ] || die "$bin was not built"
+
+  local stage
+  new_stage
+  local dir=$stage/vitrelle-linux
+  mkdir "$dir"
+  cp "$bin" "$dir/vitrelle"
+  strip --strip-unneeded "$dir/vitrelle" 2>/dev/null || true
+  stage_common "$dir"
+  runtime_note >"$dir/RUNTIME.txt"
+  normalise "$dir"
+
+  mkdir -p dist
+  rm -f dist/vitrelle-linux.tar.gz
+  tar -C "$stage" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
+    --format=gnu -cf - vitrelle-linux | gzip -n -9 >dist/vitrelle-linux.tar.gz
+  echo "dist/vitrelle-linux.tar.gz: $(stat -c %s dist/vitrelle-linux.tar.gz) bytes"
+}
+
+need python3 git tar gzip
+case "${1:-all}" in
+  windows) package_windows ;;
+  linux) package_linux ;;
+  all) package_linux && package_windows ;;
+  *) die "usage: ./package.sh [windows|linux]" ;;
+esac
