@@ -24,6 +24,7 @@
 #include "assets/FontUnit.h"
 #include "assets/glinc.h"
 #include "support/osmesa_context.h"
+#include "support/scene_support.h"
 
 namespace {
 
@@ -82,22 +83,8 @@ void Sphere(Tmodel& m, int rings, int segments, float radius) {
 }
 
 void SyntheticScene() {
-  glClearColor(0, 0, 0, 0);
-  glShadeModel(GL_SMOOTH);
-  glClearDepth(1.0);
-  glClearStencil(0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glColor4f(1, 1, 1, 1);
-  glBlendFunc(GL_SRC_COLOR, GL_ONE);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
-  glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHTING);
+  SetStandingGlState();
   BuildFont(fontBase);
-  glEnable(GL_TEXTURE_2D);
   std::uint8_t shade = 60;
   for (std::uint32_t* slot : {&texChrome, &texFloor, &texGlass, &texCeiling, &texWall, &texDoor, &texPicture1,
                               &texPicture2, &texPicture3, &texPicture4, &texPicture5, &texNuclear, &texAka,
@@ -105,8 +92,6 @@ void SyntheticScene() {
     *slot = CheckerTexture(shade, std::uint8_t(255 - shade), 160);
     shade = std::uint8_t(shade + 10);
   }
-  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   camX = 1.4f;
   camZ = 7.0f;
   camYaw = 3.6f;

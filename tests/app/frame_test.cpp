@@ -21,6 +21,7 @@
 #include "assets/cp1251.h"
 #include "assets/glinc.h"
 #include "support/osmesa_context.h"
+#include "support/scene_support.h"
 
 // Counts every operator new in the test program, so a test can tell whether a frame
 // touched the heap.
@@ -70,27 +71,6 @@ namespace {
 
 constexpr int kW = 640, kH = 480;  // wide enough for the mode line at x = 400
 
-GLuint SolidTexture(std::uint32_t rgb) {
-  const std::uint8_t px[4] = {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 0};
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, px);
-  return name;
-}
-
-std::string SquareModel(float half) {
-  const std::string h = std::to_string(half * 30.0f), m = "-" + h;
-  return "4 2\n" + m + " " + m + " 0  " + h + " " + m + " 0  " + h + " " + h + " 0  " + m + " " + h +
-         " 0\n"
-         "0 1 2  0 2 3\n"
-         "4  0 0  1 0  1 1  0 1\n"
-         "2  0 1 2  0 2 3\n"
-         "0 0 1  0 0 1  0 0 1  0 0 1\n";
-}
-
 struct Rgb {
   int r, g, b;
 };
@@ -126,23 +106,8 @@ class FrameTest : public ::testing::Test {
     mainform = form_.get();
     ResizeViewport(kW, kH);
     // The standing state of the scene set-up.
-    glClearColor(0, 0, 0, 0);
-    glShadeModel(GL_SMOOTH);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glColor4f(1, 1, 1, 1);
-    glBlendFunc(GL_SRC_COLOR, GL_ONE);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
-    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHTING);
+    SetStandingGlState();
     BuildAnnouncingFont();
-    glEnable(GL_TEXTURE_2D);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
 
     for (std::uint32_t* slot : {&texFloor, &texCeiling, &texWall, &texDoor, &texPicture1, &texPicture2,
                                 &texPicture3, &texPicture4, &texPicture5, &texNuclear})
@@ -174,7 +139,7 @@ class FrameTest : public ::testing::Test {
   }
 
   void LoadModel(float half) {
-    const std::string text = SquareModel(half);
+    const std::string text = SquareModelText(half);
     displayModel->LoadFromText(text.data(), text.size());
   }
 

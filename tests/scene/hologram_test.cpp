@@ -12,33 +12,11 @@
 #include "assets/glinc.h"
 #include "scene/oglunit.h"
 #include "support/osmesa_context.h"
+#include "support/scene_support.h"
 
 namespace {
 
 constexpr int kW = 200, kH = 150;
-
-GLuint SolidTexture(std::uint32_t rgb) {
-  const std::uint8_t px[4] = {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 0};
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, px);
-  return name;
-}
-
-// A square of 2 * half world units facing +z, centred on the origin (model units are
-// world units times the model's scale of 30).
-std::string SquareModel(float half) {
-  const std::string h = std::to_string(half * 30.0f), m = "-" + h;
-  return "4 2\n" + m + " " + m + " 0  " + h + " " + m + " 0  " + h + " " + h + " 0  " + m + " " + h +
-         " 0\n"
-         "0 1 2  0 2 3\n"
-         "4  0 0  1 0  1 1  0 1\n"
-         "2  0 1 2  0 2 3\n"
-         "0 0 1  0 0 1  0 0 1  0 0 1\n";
-}
 
 struct Rgb {
   int r, g, b;
@@ -50,22 +28,7 @@ class HologramTest : public ::testing::Test {
     ResetSharedState();
     ctx_ = std::make_unique<OsMesaContext>(kW, kH);
     // The standing state the scene set-up establishes.
-    glClearColor(0, 0, 0, 0);
-    glShadeModel(GL_SMOOTH);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glColor4f(1, 1, 1, 1);
-    glBlendFunc(GL_SRC_COLOR, GL_ONE);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
-    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_TEXTURE_2D);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    SetStandingGlState();
     glViewport(0, 0, kW, kH);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -77,7 +40,7 @@ class HologramTest : public ::testing::Test {
     texChrome = SolidTexture(0x000000);  // adds nothing unless a test wants to see it
     texFloor = texPlant = texSteel = texAka = texAug = texContr = texButterfly = SolidTexture(0x00c800);
     displayModel = new Tmodel;
-    const std::string text = SquareModel(4.0f);
+    const std::string text = SquareModelText(4.0f);
     displayModel->LoadFromText(text.data(), text.size());
   }
   void TearDown() override {
