@@ -56,16 +56,12 @@ windows_tree() {
   cmake --build "$build_windows" -j "$jobs" --target vitrelle
 }
 
-# Data directory, README and pictures into $1 (a fresh directory).
+# Data directory and README into $1 (a fresh directory).
 stage_common() {
   local dir=$1
   "$build/tools/make-assets/make-assets" "$dir" >/dev/null || die "make-assets failed"
   [ -d "$dir/model" ] && [ -d "$dir/bmp" ] && [ -f "$dir/config.ini" ] || die "make-assets wrote no data"
   cp README.md "$dir/README.md"
-  if ls docs/*.png >/dev/null 2>&1; then
-    mkdir -p "$dir/docs"
-    cp docs/*.png "$dir/docs/"
-  fi
 }
 
 # Same modes and times on every file, whatever the umask and the clock said.
