@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh test
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVITRELLE_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"   # also writes the run directory build/run
 
 # The Windows exe, cross-built with mingw-w64.
@@ -15,6 +15,7 @@ if [ -f cmake/mingw-w64.cmake ]; then
   cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
   cmake --build build-windows -j "$jobs"
+  ./package.sh windows   # dist/vitrelle-windows.zip, run under Wine by the package test
 fi
 
 # The fuzz targets: clang with libFuzzer, ASan and UBSan.

@@ -11,6 +11,8 @@ plus the commands Xvfb, xdotool, xwininfo, import and convert.
 from __future__ import annotations
 
 import atexit
+import ctypes
+import ctypes.util
 import os
 import re
 import select
@@ -84,6 +86,38 @@ class Image:
         i = (y * self.width + x) * 3
         return self.data[i], self.data[i + 1], self.data[i + 2]
 
+    def pixels(self, g: Geometry, step: int = 1):
+        """The (x, y, (r, g, b)) samples of a grid inside the rectangle (clipped to the image)."""
+        for y in range(max(g.y, 0), min(g.y + g.height, self.height), step):
+            row = y * self.width * 3
+            for x in range(max(g.x, 0), min(g.x + g.width, self.width), step):
+                i = row + x * 3
+                yield x, y, (self.data[i], self.data[i + 1], self.data[i + 2])
+
+    def crop(self, g: Geometry) -> bytes:
+        """The rectangle's bytes (clipped), row after row: equal crops are equal pictures."""
+        x0, x1 = max(g.x, 0), min(g.x + g.width, self.width)
+        rows = []
+        for y in range(max(g.y, 0), min(g.y + g.height, self.height)):
+            start = (y * self.width + x0) * 3
+            rows.append(self.data[start:start + (x1 - x0) * 3])
+        return b"".join(rows)
+
+    def count(self, g: Geometry, wanted, step: int = 1) -> int:
+        """How many samples in the rectangle satisfy wanted((r, g, b))."""
+        return sum(1 for _, _, p in self.pixels(g, step) if wanted(p))
+
+    def mean(self, g: Geometry, step: int = 2) -> tuple[float, float, float]:
+        n, r, gr, b = 0, 0, 0, 0
+        for _, _, p in self.pixels(g, step):
+            n += 1
+            r += p[0]
+            gr += p[1]
+            b += p[2]
+        if n == 0:
+            raise IndexError(f"region {g} lies outside the image")
+        return r / n, gr / n, b / n
+
     def region_colours(self, g: Geometry, step: int = 4) -> set[tuple[int, int, int]]:
         """The distinct colours of a grid of samples inside the rectangle (clipped)."""
         colours = set()
@@ -91,6 +125,26 @@ class Image:
             for x in range(max(g.x, 0), min(g.x + g.width, self.width), step):
                 colours.add(self.pixel(x, y))
         return colours
+
+
+def differing_fraction(a: bytes, b: bytes, tolerance: int = 8) -> float:
+    """The share of pixels (three bytes each) of two equal-sized crops that differ by more
+    than tolerance in some channel; 1.0 when the sizes differ."""
+    if len(a) != len(b) or not a:
+        return 1.0
+    if a == b:
+        return 0.0
+    # Large crops are sampled on a stride of whole pixels (about 30000 samples): a figure
+    # in hundredths is all the callers need, and plain Python is slow per byte.
+    pixels = len(a) // 3
+    stride = 3 * max(1, pixels // 30000)
+    differ, n = 0, 0
+    for i in range(0, len(a), stride):
+        n += 1
+        if (abs(a[i] - b[i]) > tolerance or abs(a[i + 1] - b[i + 1]) > tolerance
+                or abs(a[i + 2] - b[i + 2]) > tolerance):
+            differ += 1
+    return differ / n
 
 
 def parse_ppm(blob: bytes) -> Image:
@@ -435,8 +489,45 @@ class XSession:
         finally:
             self.xdotool("keyup", key, check=False)
 
-    def mouse_move(self, x: int, y: int) -> None:
-        self.xdotool("mousemove", "--sync", str(x), str(y), timeout=10)
+    def mouse_move(self, x: int, y: int, sync: bool = True) -> None:
+        """Moves the pointer; sync waits until X reports it moved, which a program that puts
+        the cursor back at once may never let happen: pass sync=False then."""
+        if sync:
+            self.xdotool("mousemove", "--sync", str(x), str(y), timeout=10)
+        else:
+            self.xdotool("mousemove", str(x), str(y), timeout=10)
+
+    def send_delete_window(self, window: int) -> None:
+        """Asks a window to close the way a window manager does (WM_DELETE_WINDOW)."""
+        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+        dpy = x11.XOpenDisplay((self.display or "").encode())
+        if not dpy:
+            raise HarnessError(f"cannot open display {self.display}")
+        try:
+            ev = ClientMessage()
+            ev.type = 33  # ClientMessage
+            ev.window = window
+            ev.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+            ev.format = 32
+            ev.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+            ev.data[1] = 0  # CurrentTime
+            x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev))
+            x11.XFlush(dpy)
+        finally:
+            x11.XCloseDisplay(dpy)
 
     def click(self, x: int, y: int, button: int = 1) -> None:
         self.mouse_move(x, y)
@@ -450,6 +541,33 @@ class XSession:
         if save_as is not None:
             self._run(["convert", "ppm:-", str(save_as)], input=ppm, timeout=30, check=False)
         return parse_ppm(ppm)
+
+    def wait_for_screen(self, test, what: str, timeout: float = 20.0, interval: float = 0.2):
+        """Takes screenshots until test(image) gives a true value and returns that value;
+        raises AssertionError naming `what` when the time runs out first."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.screenshot()
+            got = test(shot)
+            if got:
+                return got
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what} within {timeout:.0f} s")
+            time.sleep(interval)
+
+    def settled(self, g: Geometry, timeout: float = 20.0, interval: float = 0.3) -> Image:
+        """Waits until two screenshots in a row show the same pixels in the rectangle (for a
+        picture that stands still once the program has caught up) and returns the last one."""
+        deadline = time.monotonic() + timeout
+        last = self.screenshot()
+        while True:
+            time.sleep(interval)
+            shot = self.screenshot()
+            if shot.crop(g) == last.crop(g):
+                return shot
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the picture in {g} never stood still within {timeout:.0f} s")
+            last = shot
 
     def save_failure(self, label: str) -> Path | None:
         """A screenshot and the programs' output under build/e2e-artifacts/, named after the test."""
@@ -553,6 +671,9 @@ ALL_MODELS = START_MODELS + ("sprite.txt", "sphere.txt", "zvesa.txt", "torus_kno
 
 _data_dirs: list[Path] = []
 
+# Stands for config= in make_data_dir: keep the config.ini that build/run ships.
+SHIPPED = "<the shipped config.ini>"
+
 
 @atexit.register
 def _remove_data_dirs() -> None:
@@ -563,8 +684,8 @@ def _remove_data_dirs() -> None:
 def make_data_dir(config: str | None, models: tuple[str, ...] = START_MODELS,
                   use_built_assets: bool = True) -> Path:
     """A throwaway run directory: a copy of the built assets (build/run) when there are any,
-    config.ini as given (None: no config.ini), and exactly the listed models (a model that
-    build/run does not have is the smallest valid one)."""
+    config.ini as given (None: no config.ini; SHIPPED: the one build/run has), and exactly
+    the listed models (a model that build/run does not have is the smallest valid one)."""
     root = Path(tempfile.mkdtemp(prefix="vitrelle-e2e-", dir="/tmp"))
     _data_dirs.append(root)
     run = build_dir() / "run"
@@ -579,6 +700,10 @@ def make_data_dir(config: str | None, models: tuple[str, ...] = START_MODELS,
         if name not in present:
             (root / "model" / name).write_text(MINIMAL_MODEL)
     cfg = root / "config.ini"
+    if config is SHIPPED:
+        if not cfg.exists():
+            raise HarnessError(f"{run} ships no config.ini")
+        return root
     if cfg.exists():
         cfg.unlink()
     if config is not None:
