@@ -10,20 +10,18 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVITRELLE_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"   # also writes the run directory build/run
 
-# The Windows exe, cross-built with mingw-w64.
-if [ -f cmake/mingw-w64.cmake ]; then
-  cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
-  cmake --build build-windows -j "$jobs"
-  ./package.sh windows   # dist/vitrelle-windows.zip, run under Wine by the package test
-fi
+# The Windows exe, cross-built with mingw-w64, and its package.
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+cmake --build build-windows -j "$jobs"
+./package.sh windows   # dist/vitrelle-windows.zip, run under Wine by the package test
 
-# The fuzz targets: clang with libFuzzer, ASan and UBSan.
-if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVITRELLE_TESTS=OFF -DVITRELLE_FUZZ=ON >/dev/null
-  cmake --build build/fuzz -j "$jobs"
-fi
+# The fuzz targets: clang with libFuzzer, ASan and UBSan (only the targets themselves).
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVITRELLE_TESTS=OFF -DVITRELLE_FUZZ=ON >/dev/null
+fuzz_targets=$(for f in fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
+# shellcheck disable=SC2086
+cmake --build build/fuzz -j "$jobs" --target $fuzz_targets
 
 cd build
 ctest --output-on-failure -j "$jobs"
