@@ -220,10 +220,13 @@ def expect_application_error(session: xh.XSession, target: Target, program: xh.P
                              how: str = "return") -> None:
     box = session.find_message_box("Application Error", timeout=target.box_timeout, program=program)
     if target.reads_box_text:
+        # "Exception <kind> in module <file> at <eight hex digits>.", a line break, the
+        # message with its full stop, a final line break.
         text = box.text or ""
-        for part in ("Exception ", f"in module {target.exe_name} at ", message):
-            if part not in text:
-                raise AssertionError(f"box text {text!r} lacks {part!r}")
+        pattern = rf"Exception \w+ in module {re.escape(target.exe_name)} at [0-9A-F]{{8}}\.\r?\n" \
+                  rf"{re.escape(message)}\.\r?\n"
+        if not re.fullmatch(pattern, text):
+            raise AssertionError(f"box text {text!r}, expected the form {pattern!r}")
         xh.log(f"box text: {text!r}")
     if not program.running():
         raise AssertionError("the program ended before the box was closed")
@@ -363,6 +366,12 @@ def digits_switch_models(session, target) -> None:
         if not program.running():
             raise AssertionError(f"the program ended after key {key}: {program.output.text()}")
     unchanged_by("0", shown)
+    # And 1 brings the first model back, drawn as at the start.
+    before = shown.crop(where)
+    session.key("1", window=window)
+    session.wait_for_screen(lambda s: not same(s.crop(where), before), "the first model again after key 1")
+    if not same(session.settled(where).crop(where), seen[0]):
+        raise AssertionError("key 1 does not show the model of the start again")
     expect_no_box(session, "Application Error", during=0.2)
     expect_escape_ends(session, target, program, window)
 
@@ -507,7 +516,7 @@ SCENARIOS = [
     ("windowed 640x480 start draws the HUD, Escape ends with 0", windowed_start),
     ("window at its configured place and size", window_at_its_place),
     ("H: red plate and mode line, H again: back", hologram_toggle),
-    ("digits 1-9, 0 switch models; the shown one's digit changes nothing", digits_switch_models),
+    ("digits 1-9, 0 switch models (and 1 back); the shown one's digit changes nothing", digits_switch_models),
     ("F1 shows the help block, F1 hides it", help_toggle),
     ("W held walks forward", walk_forward),
     ("mouse left of the centre turns left", mouse_turns),
