@@ -187,6 +187,10 @@ def launch(session: xh.XSession, target: Target, config, models=xh.ALL_MODELS, p
 def start(session: xh.XSession, target: Target, config=xh.SHIPPED, models=xh.ALL_MODELS, prepare=None):
     program = launch(session, target, config, models, prepare)
     window = session.find_window(CAPTION, timeout=target.start_timeout, program=program)
+    # The window maps before its first frame: under load the first frames can take a
+    # while, so every scenario starts from a window that shows the HUD.
+    g = session.geometry(window)
+    session.wait_for_screen(lambda s: s if s.count(key_help_2(g), cyan) else None, "the first drawn frame")
     return program, window
 
 
