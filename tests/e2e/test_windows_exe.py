@@ -28,10 +28,9 @@ class WindowsTarget(scenarios.Target):
     box_timeout = 60.0
     reads_box_text = True
     failed_switch_reports = False
-    # Wine builds the glyph lists of blank characters (the space) with a glBitmap call
-    # without data, and Mesa's display lists drop such a call, advance and all: under Wine
-    # on Mesa the HUD's words run together. Real Windows drivers keep the advance.
-    hud_blanks_advance = False
+    # The program remakes the lists of blank glyphs itself (Wine's glBitmap without data
+    # would be dropped by Mesa's display lists, advance and all), so words stand apart.
+    hud_blanks_advance = True
 
     def launch(self, session: xh.XSession, data):
         return session.start_wine(xh.windows_exe(), data)

@@ -1,10 +1,14 @@
 // Win32 backend, screen font: Arial bold at a character height of 14 pixels, rendered by
 // WGL into 256 bitmap display lists. The font asks for the Cyrillic character set, so GDI
 // reads the byte values as code page 1251 and the HUD's Russian texts show as such.
+// Blank glyphs such as the space get a list of their own that only advances: some GL
+// implementations drop the empty bitmap WGL records for them, and its advance with it.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <GL/gl.h>
 
 #include "platform/platform.h"
 
@@ -18,6 +22,17 @@ void BuildFontGlyphLists(Handle dc, std::uint32_t listBase) {
                            ANTIALIASED_QUALITY, 0, "Arial");
   SelectObject(hdc, font);
   wglUseFontBitmapsA(hdc, 0, 256, listBase);
+
+  static const GLubyte kNoBits = 0;
+  const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  for (UINT c = 0; c < 256; ++c) {
+    GLYPHMETRICS gm{};
+    const DWORD size = GetGlyphOutlineA(hdc, c, GGO_BITMAP, &gm, 0, nullptr, &identity);
+    if (size != 0) continue;  // a visible glyph, or GDI_ERROR: keep what WGL made
+    glNewList(listBase + c, GL_COMPILE);
+    glBitmap(0, 0, 0.0f, 0.0f, static_cast<GLfloat>(gm.gmCellIncX), 0.0f, &kNoBits);
+    glEndList();
+  }
 }
 
 }  // namespace plat
