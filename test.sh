@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every suite through ctest:
-# unit and GL tests (OSMesa), end-to-end tests of both binaries (Xvfb, Wine), and short
-# fuzz runs. Exits non-zero on any failure.
+# unit and GL tests (OSMesa), end-to-end tests of both binaries (Xvfb, Wine), the
+# Windows package under Wine, a sanitizer soak and leak check, and short fuzz runs.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test
@@ -22,6 +23,9 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 fuzz_targets=$(for f in fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
 # shellcheck disable=SC2086
 cmake --build build/fuzz -j "$jobs" --target $fuzz_targets
+
+# The sanitizer tree (ASan + UBSan) for the soak and leak runs.
+scripts/soak-ci.sh
 
 cd build
 ctest --output-on-failure -j "$jobs"
