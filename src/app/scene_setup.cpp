@@ -29,7 +29,7 @@ void CreateModel(Tmodel*& model, const char* file) {
 
 }  // namespace
 
-void InitScene() {
+void SetupBaseGlState() {
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glShadeModel(GL_SMOOTH);
   glClearDepth(1.0);
@@ -44,6 +44,10 @@ void InitScene() {
   glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
+}
+
+void InitScene() {
+  SetupBaseGlState();
   BuildFont(fontBase);
   glEnable(GL_TEXTURE_2D);
   for (const TextureRow& row : kTextureTable) LoadTexture(row.file, *row.slot);

@@ -9,4 +9,7 @@ struct TextureRow {
 };
 extern const TextureRow kTextureTable[18];
 
+// The OpenGL state every frame starts from and light 0: the first steps of InitScene.
+void SetupBaseGlState();
+
 void InitScene();

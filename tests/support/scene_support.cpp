@@ -1,5 +1,6 @@
 #include "support/scene_support.h"
 
+#include "app/scene_setup.h"
 #include "assets/Alltypes.h"
 #include "assets/glinc.h"
 
@@ -25,20 +26,7 @@ std::string SquareModelText(float half) {
 }
 
 void SetStandingGlState() {
-  glClearColor(0, 0, 0, 0);
-  glShadeModel(GL_SMOOTH);
-  glClearDepth(1.0);
-  glClearStencil(0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glColor4f(1, 1, 1, 1);
-  glBlendFunc(GL_SRC_COLOR, GL_ONE);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
-  glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHTING);
+  SetupBaseGlState();
   glEnable(GL_TEXTURE_2D);
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
