@@ -1,7 +1,8 @@
 // Linux backend, files: the program file's name, the current directory, the file
-// existence test and whole-file reading with Win32-numbered error codes. A '\' in a
-// name is a directory separator here, so names like "model\teaport.txt" work as on
-// Windows.
+// existence test and whole-file reading with Win32-numbered error codes. A '\' in the
+// names the program gives is a directory separator here, so names like
+// "model\teaport.txt" work as on Windows; the current directory's own name is taken as
+// it stands, whatever characters it holds.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +18,25 @@ namespace plat {
 
 namespace {
 
+std::string CurrentDirectoryName() {
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf) == nullptr) return ".";
+  return buf;
+}
+
+// The program joins the current directory and a relative name with '\\' or '/'; only the
+// backslashes after that directory are separators.
 std::string NativePath(const std::string& name) {
+  std::size_t keep = 0;
+  if (!name.empty() && name[0] == '/') {
+    const std::string cwd = CurrentDirectoryName();
+    if (name.compare(0, cwd.size(), cwd) == 0 && name.size() > cwd.size() &&
+        (name[cwd.size()] == '\\' || name[cwd.size()] == '/'))
+      keep = cwd.size();
+  }
   std::string path = name;
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  for (std::size_t i = keep; i < path.size(); ++i)
+    if (path[i] == '\\') path[i] = '/';
   return path;
 }
 
@@ -61,11 +77,7 @@ std::string ModuleFileName() {
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
-std::string CurrentDirectory() {
-  char buf[PATH_MAX];
-  if (::getcwd(buf, sizeof buf) == nullptr) return ".";
-  return buf;
-}
+std::string CurrentDirectory() { return CurrentDirectoryName(); }
 
 bool FileExists(const char* name) {
   if (name == nullptr) return false;

@@ -3,9 +3,9 @@
 //
 // Like ChoosePixelFormat, the choice gives the nearest format that exists, not an
 // exact match: GLX may lack a visual of the requested depth (SDL then refuses the
-// window), so lower depths are tried after it. The stencil bit is always asked for.
-// SDL fixes the visual when the window is made, so the still hidden window is made
-// again with the chosen attributes.
+// window before making anything), so lower depths are tried after it. The stencil bit
+// is always asked for. X fixes the visual when a window is made, so the window is made
+// here, once, with the chosen attributes set first.
 #include "platform/sdl/sdl_state.h"
 
 namespace plat {
@@ -29,9 +29,8 @@ void SetAttributes(const PixelFormatRequest& request, int depthBits) {
   SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
 }
 
-bool RemakeWindow() {
+bool MakeWindow() {
   sdl::State& s = Get();
-  if (s.window) SDL_DestroyWindow(s.window);
   s.window = SDL_CreateWindow(s.caption.c_str(), s.x, s.y, s.width, s.height, s.windowFlags);
   if (s.window && s.modeSwitched) SDL_SetWindowDisplayMode(s.window, &s.mode);
   return s.window != nullptr;
@@ -41,7 +40,7 @@ bool RemakeWindow() {
 
 Handle GetWindowDeviceContext(Handle wnd) {
   sdl::State& s = Get();
-  if (wnd != sdl::kWindow || s.window == nullptr) return 0;
+  if (wnd != sdl::kWindow || !s.windowCreated) return 0;
   s.dcTaken = true;
   return sdl::kDeviceContext;
 }
@@ -55,13 +54,14 @@ bool ReleaseWindowDeviceContext(Handle wnd, Handle dc) {
 
 int ChoosePixelFormatFor(Handle dc, const PixelFormatRequest& request) {
   sdl::State& s = Get();
-  if (dc != sdl::kDeviceContext || s.window == nullptr) return 0;
+  if (dc != sdl::kDeviceContext || !s.windowCreated) return 0;
+  if (s.window != nullptr) return s.chosenFormat;
   const int candidates[] = {request.depthBits, 32, 24, 16, 0};
   for (int i = 0; i < 5; ++i) {
     const int depth = candidates[i];
     if (i > 0 && depth >= request.depthBits) continue;
     SetAttributes(request, depth);
-    if (RemakeWindow()) {
+    if (MakeWindow()) {
       s.chosenFormat = 1 + i;
       return s.chosenFormat;
     }

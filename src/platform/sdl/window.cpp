@@ -1,11 +1,34 @@
-// Linux backend, windows and display modes: the window class (our window procedure),
-// the borderless window at its place and size, full-screen display modes. SDL2 video.
+// Linux backend, windows and display modes: SDL video on a real display, the window
+// class (our window procedure), the borderless window at its place and size, full-screen
+// display modes, and the end of the process when the display goes away.
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/sdl/sdl_state.h"
 
 namespace plat {
 namespace sdl {
+
+namespace {
+
+// SDL refuses windows wider or taller than this.
+constexpr int kLargestWindow = 16384;
+
+// Xlib calls this when the connection to the X server is lost. Its default handler calls
+// exit(), whose clean-up would then wait on the dead connection for ever; the process
+// ends here instead, at once.
+int DisplayLost(Display*) {
+  static const char line[] = "vitrelle: lost the connection to the display\n";
+  ssize_t ignored = ::write(STDERR_FILENO, line, sizeof line - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+}  // namespace
 
 State& Get() {
   static State state;
@@ -15,9 +38,25 @@ State& Get() {
 bool EnsureSdl() {
   State& s = Get();
   if (s.sdlReady) return true;
+  InstallSignalHandlers();
+  // Termination requests are ours to handle (signals.cpp), and only a real display
+  // serves: without one SDL would fall back to an offscreen driver and run unseen.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "vitrelle: no display: %s\n", SDL_GetError());
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+    std::fprintf(stderr, "vitrelle: no display: the video driver \"%s\" shows no window\n",
+                 driver ? driver : "");
+    SDL_Quit();
+    return false;
+  }
+  if (std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(DisplayLost);
   // Display modes and the X connection are given back however the process ends.
   std::atexit(SDL_Quit);
   SDL_StopTextInput();
@@ -32,7 +71,7 @@ using sdl::Get;
 Handle ModuleInstance() { return sdl::kInstance; }
 
 std::uint16_t RegisterWindowClass(const char*, WindowProc proc, Handle) {
-  if (proc == nullptr || !sdl::EnsureSdl()) return 0;
+  if (proc == nullptr || Get().classRegistered) return 0;
   Get().proc = proc;
   Get().classRegistered = true;
   return 0xC000;
@@ -40,14 +79,16 @@ std::uint16_t RegisterWindowClass(const char*, WindowProc proc, Handle) {
 
 bool UnregisterWindowClass(const char*, Handle) {
   sdl::State& s = Get();
-  if (!s.classRegistered || s.window != nullptr) return false;
+  if (!s.classRegistered || s.windowCreated) return false;
   s.classRegistered = false;
   s.proc = nullptr;
   return true;
 }
 
 std::int32_t SwitchDisplayMode(int width, int height, int bitsPerPixel, int frequency) {
-  if (!sdl::EnsureSdl()) return kDispChangeFailed;
+  // Without a display there is no mode to switch to; the window creation that follows
+  // fails and says so.
+  if (!sdl::EnsureSdl()) return -2;
   const int count = SDL_GetNumDisplayModes(0);
   bool sizeExists = false;
   for (int i = 0; i < count; ++i) {
@@ -77,7 +118,12 @@ void RestoreDisplayMode() {
 Handle CreatePopupWindow(std::uint32_t, const char*, const char* caption, std::uint32_t, int x, int y, int width,
                          int height, Handle) {
   sdl::State& s = Get();
-  if (!s.classRegistered || s.window != nullptr || !sdl::EnsureSdl()) return 0;
+  if (!s.classRegistered || s.windowCreated || !sdl::EnsureSdl()) return 0;
+  if (width > sdl::kLargestWindow || height > sdl::kLargestWindow) {
+    std::fprintf(stderr, "vitrelle: a window of %dx%d is larger than %d pixels on a side\n", width, height,
+                 sdl::kLargestWindow);
+    return 0;
+  }
   s.windowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
   if (s.modeSwitched) s.windowFlags |= SDL_WINDOW_FULLSCREEN;
   s.x = x;
@@ -85,9 +131,7 @@ Handle CreatePopupWindow(std::uint32_t, const char*, const char* caption, std::u
   s.width = width;
   s.height = height;
   s.caption = caption ? caption : "";
-  s.window = SDL_CreateWindow(s.caption.c_str(), x, y, width, height, s.windowFlags);
-  if (s.window == nullptr) return 0;
-  if (s.modeSwitched) SDL_SetWindowDisplayMode(s.window, &s.mode);
+  s.windowCreated = true;
   sdl::ResetInputState();
   // The window procedure sees the creation, as it does on Windows.
   if (s.proc) s.proc(sdl::kWindow, kWmCreate, 0, 0);
@@ -96,9 +140,11 @@ Handle CreatePopupWindow(std::uint32_t, const char*, const char* caption, std::u
 
 bool DestroyPopupWindow(Handle wnd) {
   sdl::State& s = Get();
-  if (wnd != sdl::kWindow || s.window == nullptr) return false;
-  SDL_DestroyWindow(s.window);
+  if (wnd != sdl::kWindow || !s.windowCreated) return false;
+  if (s.window != nullptr) SDL_DestroyWindow(s.window);
   s.window = nullptr;
+  s.windowCreated = false;
+  s.chosenFormat = 0;
   return true;
 }
 
