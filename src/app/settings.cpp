@@ -160,9 +160,12 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The ANSI code page of the profile reader's system decides this; 1252 serves here.
+// Full-width ASCII forms become the plain characters (as in every ANSI code page); the
+// system's other near-miss substitutions (superscript digits, wide spaces, a minus
+// sign as '-') depend on the code page and are not made, so such a value is no number.
 char ToCp1252(char16_t c) {
   if (c < 0x80) return static_cast<char>(c);
-  // Full-width ASCII forms are given as the plain characters in every ANSI code page.
   if (c >= 0xFF01 && c <= 0xFF5E) return static_cast<char>(c - 0xFEE0);
   if (c >= 0xA0 && c <= 0xFF) return static_cast<char>(c);
   for (int i = 0; i < 32; ++i)

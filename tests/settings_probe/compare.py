@@ -76,6 +76,7 @@ def run_probe(probe: Path, files: list[Path]) -> bytes:
     finally:
         try:
             run(["wineserver", "-k"], env=env, timeout=WINESERVER_TIMEOUT)
+            run(["wineserver", "-w"], env=env, timeout=WINESERVER_TIMEOUT)
         except RuntimeError:
             pass  # no server left to kill is fine
         shutil.rmtree(prefix, ignore_errors=True)

@@ -32,7 +32,9 @@ def utf8bom(s: str) -> bytes:
     return b"\xef\xbb\xbf" + s.encode("utf-8")
 
 
-# name -> file bytes. A comment above a case says what it shows where that is not plain.
+# name -> file bytes. A comment above a case says what it shows where that is not plain,
+# and where Wine, the reference here, is known or suspected to read it otherwise than
+# Windows does. The program's own reader follows Wine throughout.
 CASES: dict[str, bytes] = {
     "empty": b"",
     "plain_lf": FULL.encode(),
@@ -43,10 +45,17 @@ CASES: dict[str, bytes] = {
     "utf16le_bom": utf16le(crlf(FULL)),
     "utf16le_bom_lf": utf16le(FULL),
     "utf16le_bom_cr": utf16le(FULL.replace("\n", "\r")),
-    # Without a byte-order mark the bytes are taken as ANSI text: every other byte is 0.
+    # Without a byte-order mark the bytes are taken as ANSI text: every other byte is 0,
+    # and names end at it. Windows, too, takes only the UTF-16LE mark as the sign of a
+    # Unicode file.
     "utf16le_nobom": utf16le(crlf(FULL), bom=False),
+    # Wine reads UTF-16BE after its mark; reports from Windows 10 could not confirm that
+    # Windows does.
     "utf16be_bom": utf16be(crlf(FULL)),
     "utf16be_nobom": utf16be(crlf(FULL), bom=False),
+    # Wine reads UTF-8 after its mark. Windows is reported (Windows 10) not to know the
+    # mark: its three bytes then open the first line, so a section header there is lost
+    # and every key of that section reads as missing (all defaults here).
     "utf8_bom": utf8bom(crlf(FULL)),
     "bom_utf16le_only": b"\xff\xfe",
     "bom_utf16be_only": b"\xfe\xff",
@@ -85,6 +94,7 @@ CASES: dict[str, bytes] = {
                           b"height=1\xe0\x80\x802\ntop=1\xc2\xa02\nleft=1\xf5\x80\x802\ndepthbits=1\xe2",
     "utf16le_dotted_i": utf16le("[MA\u0130N]\r\nwidth=800\r\n[MAIN]\r\nheight=600\r\n"),
     "utf16le_section_case": utf16le("[main]\r\nWIDTH=800\r\n"),
+    # Only the first section of a name is read: height, only in the second, is missing.
     "repeated_section": b"[MAIN]\nwidth=800\n[OTHER]\nwidth=1\n[MAIN]\nwidth=900\nheight=700\n",
     "repeated_section_case": b"[main]\nwidth=800\n[Main]\nheight=700\n",
     "repeated_key": b"[MAIN]\nwidth=800\nWidth=900\nwidth=1000\n",
@@ -101,6 +111,8 @@ CASES: dict[str, bytes] = {
     "blank_inside_brackets_nbsp": b"[\xa0MAIN]\nwidth=1\n",
     "blank_inside_name": b"[MAIN]\nwid th=800\npixel depth=16\n",
     "other_blanks": b"[MAIN]\nwidth=\x0b800\x0b\nheight=\x0c600\x0c\ntop=\x1a5\x1a\nleft=\xa07\n",
+    # ';' opens a comment line; '#' does not, it is part of a name; text after a value
+    # is part of the value.
     "comments": b"; leading comment\n[MAIN]\n;width=1\n# height=2\nheight=600\n  ; top=3\ntop=4 ; trailing\n"
                 b"left=5 # trailing\n#left=9\n;frequency=70\n",
     "comment_as_key": b"[MAIN]\n;width\n#height=7\n",
@@ -131,6 +143,8 @@ CASES: dict[str, bytes] = {
     "boolean_zero": b"[MAIN]\nfulscreen=0\n",
     "boolean_hex_zero": b"[MAIN]\nfulscreen=$0\n",
     "case_names": b"[main]\nWIDTH=800\nHeIgHt=600\nFulScreen=0\n",
+    # Wine reads past a NUL byte and ends the name or value there; how Windows treats a
+    # NUL in a text file is not known here.
     "nul_in_value": b"[MAIN]\nwidth=8\x0000\nheight=600\n",
     "nul_in_name": b"[MAIN]\nwid\x00th=800\nheight\x00=600\n",
     "nul_in_section": b"[MA\x00IN]\nwidth=800\n[MAIN]\nheight=600\n",
@@ -140,8 +154,12 @@ CASES: dict[str, bytes] = {
     "nul_after_blank_in_name": b"[MAIN]\nwidth \x00=800\nheight\x00 =600\n",
     "nul_starts_value": b"[MAIN]\nwidth=\x00800\nheight= \x00 600\ntop=\"5\x00\"\nleft=\x00\"5\"\n",
     "nul_at_start": b"\x00[MAIN]\nwidth=800\n",
+    # Ctrl-Z counts as a blank: removed around lines, names and values, kept inside.
     "ctrl_z_end": b"[MAIN]\nwidth=800\n\x1a",
     "ctrl_z_middle": b"[MAIN]\nwidth=800\x1a900\n\x1aheight=600\n",
+    # The value buffer holds 2048 characters with the terminating zero: longer values are
+    # cut to 2047 (a zero-padded number then loses its last digits). Lines, names and
+    # sections have no length limit in Wine; Windows is not known to have one.
     "long_value_2047": b"[MAIN]\nwidth=" + b"0" * 2044 + b"800\nheight=600\n",
     "long_value_2048": b"[MAIN]\nwidth=" + b"0" * 2045 + b"800\nheight=600\n",
     "long_value_5000": b"[MAIN]\nwidth=" + b"0" * 4997 + b"800\nheight=600\n",
