@@ -535,13 +535,14 @@ SCENARIOS = [
 ]
 
 
-def cases(target: Target):
-    return [(name, (lambda session, fn=fn: fn(session, target))) for name, fn in SCENARIOS]
+def cases(target: Target, extra=()):
+    return [(name, (lambda session, fn=fn: fn(session, target))) for name, fn in [*SCENARIOS, *extra]]
 
 
-def run(target: Target, overall_timeout: float = 540.0) -> int:
+def run(target: Target, overall_timeout: float = 540.0, extra=()) -> int:
+    """Runs the shared scenarios and then the target's own (name, function) pairs."""
     started = time.monotonic()
     with xh.XSession(f"{target.name}", screen=f"{SCREEN[0]}x{SCREEN[1]}x24") as session:
-        status = xh.run_cases(session, cases(target), overall_timeout=overall_timeout)
+        status = xh.run_cases(session, cases(target, extra), overall_timeout=overall_timeout)
     print(f"{target.name}: {time.monotonic() - started:.1f} s", flush=True)
     return status

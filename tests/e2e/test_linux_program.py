@@ -1,4 +1,6 @@
-"""End to end: the Linux program (build/vitrelle) on Xvfb, through the shared scenarios.
+"""End to end: the Linux program (build/vitrelle) on Xvfb, through the shared scenarios, and
+then what only Linux has: a process without a display, a display that goes away, termination
+requests (with and without a message box in front) and directory names with backslashes.
 
 Here a close request is the window manager's WM_DELETE_WINDOW, and a full-screen mode the
 display lacks makes the switch fail outright: the "Error" box comes before the window.
@@ -7,13 +9,21 @@ display lacks makes the switch fail outright: the "Error" box comes before the w
 from __future__ import annotations
 
 import os
+import shutil
+import signal
+import subprocess
 import sys
+import time
+from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import scenarios  # noqa: E402
 import xharness as xh  # noqa: E402
+
+# A process must be gone this soon after its display or a termination request went away.
+PROMPT = 2.0
 
 
 class LinuxTarget(scenarios.Target):
@@ -28,6 +38,119 @@ class LinuxTarget(scenarios.Target):
         session.send_delete_window(window)
 
 
+TARGET = LinuxTarget()
+
+
+def children_of(pid: int) -> list[int]:
+    """The processes whose parent is pid (the program's message-box helper, for one)."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        # The parent is the second field after the parenthesised command name.
+        if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
+            found.append(int(entry.name))
+    return found
+
+
+def alive(pid: int) -> bool:
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return False
+    return state != "Z"
+
+
+def expect_prompt_end(program: xh.Program, what: str) -> int:
+    try:
+        return program.popen.wait(timeout=PROMPT)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"the program still runs {PROMPT:.0f} s after {what}") from None
+
+
+def no_display(session: xh.XSession, target) -> None:
+    """Without DISPLAY (or WAYLAND_DISPLAY) nothing can be shown: the window creation fails, its
+    box's text goes to standard error, exit 1, at once (no offscreen stand-in runs unseen)."""
+    data = xh.make_data_dir(xh.windowed_config(), xh.ALL_MODELS)
+    for extra in ({}, {"SDL_VIDEODRIVER": "offscreen"}):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(extra)
+        done = subprocess.run([str(xh.linux_exe())], cwd=data, env=env, capture_output=True, timeout=20)
+        err = done.stderr.decode(errors="replace")
+        if done.returncode != 1 or "Error: Unable to create window!" not in err:
+            raise AssertionError(f"with {extra or 'no display'}: exit {done.returncode}, stderr {err!r}")
+
+
+def display_lost(session: xh.XSession, target) -> None:
+    """The X server goes away under the running program: it ends within two seconds, non-zero,
+    with a line on standard error, and leaves no process behind."""
+    with xh.XSession("linux_program-lost", screen="800x600x24") as own:
+        program, window = scenarios.start(own, target, xh.windowed_config())
+        own._xvfb.kill()  # the display dies without a goodbye
+        own._xvfb.wait(timeout=10)
+        code = expect_prompt_end(program, "the display went away")
+        time.sleep(0.3)  # the output collector reads the last line
+        if code == 0 or "lost the connection to the display" not in program.output.text():
+            raise AssertionError(f"exit {code}, output {program.output.text()!r}")
+
+
+def terminate_running(session: xh.XSession, target) -> None:
+    """SIGTERM asks the window to close, as a session's end does on Windows: exit 0."""
+    program, window = scenarios.start(session, target, xh.windowed_config())
+    os.kill(program.pid, signal.SIGTERM)
+    code = expect_prompt_end(program, "SIGTERM")
+    if code != 0:
+        raise AssertionError(f"exit {code} after SIGTERM; output:\n{program.output.text()}")
+
+
+def terminate_during_box(session: xh.XSession, target) -> None:
+    """SIGTERM while the "Application Error" box waits for the user ends the program and the box
+    (a helper process) within two seconds."""
+    program = scenarios.launch(session, target, xh.windowed_config(), models=("teaport.txt", "plant.txt"))
+    box = session.find_message_box("Application Error", timeout=target.box_timeout, program=program)
+    helpers = children_of(program.pid)
+    xh.log(f"box helper processes: {helpers}")
+    os.kill(program.pid, signal.SIGTERM)
+    code = expect_prompt_end(program, "SIGTERM during the box")
+    deadline = time.monotonic() + PROMPT
+    while any(alive(p) for p in helpers) or box.window in session.windows_titled("Application Error"):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the box (helpers {helpers}) is still there after the program ended")
+        time.sleep(0.1)
+    if code not in (-signal.SIGTERM, 128 + signal.SIGTERM):
+        raise AssertionError(f"the program ended with {code}, not by the termination request")
+
+
+def backslash_in_directory_name(session: xh.XSession, target) -> None:
+    """A data directory whose own name holds backslashes: config.ini (a 640x480 window, not full
+    screen) and model\\teaport.txt are found all the same."""
+    data = xh.make_data_dir(xh.windowed_config(640, 480, 0, 0), xh.ALL_MODELS)
+    odd = data / "a\\b\\"
+    odd.mkdir()
+    for item in list(data.iterdir()):
+        if item != odd:
+            shutil.move(str(item), str(odd / item.name))
+    session.mouse_move(320, 240, sync=False)
+    program = session.start([str(xh.linux_exe())], odd)
+    window = session.find_window(scenarios.CAPTION, timeout=target.start_timeout, program=program)
+    scenarios.expect_geometry(session, window, (0, 0, 640, 480))
+    scenarios.expect_no_box(session, "Application Error", during=1.0)
+    scenarios.expect_escape_ends(session, target, program, window)
+
+
+LINUX_ONLY = [
+    ("no display: 'Unable to create window!' on stderr, exit 1", no_display),
+    ("display lost: ends within 2 s, non-zero, a line on stderr", display_lost),
+    ("SIGTERM: the window closes, exit 0", terminate_running),
+    ("SIGTERM during a message box: program and box end within 2 s", terminate_during_box),
+    ("backslashes in the directory's own name", backslash_in_directory_name),
+]
+
+
 def main() -> int:
     exe = xh.linux_exe()
     if not exe.is_file():
@@ -37,7 +160,7 @@ def main() -> int:
     if missing:
         print(f"FAIL: missing commands: {', '.join(missing)}", flush=True)
         return 1
-    return scenarios.run(LinuxTarget())
+    return scenarios.run(TARGET, extra=LINUX_ONLY)
 
 
 if __name__ == "__main__":

@@ -348,6 +348,13 @@ def keys_without_characters(run: Run) -> None:
     run.key("Num_Lock")  # back to how the display had it
 
 
+def keypad_digits(run: Run) -> None:
+    # The keypad's digits carry other virtual-key codes than the digit row, with NumLock on
+    # (VK_NUMPAD3, ...) and off (PgDn, Clear, Insert): they switch no model.
+    run.key("KP_3", "KP_5", "KP_0", "Num_Lock", "KP_3", "KP_5", "KP_0", "Num_Lock", "h")
+    run.expect(State(hologram=True), "keypad 3, 5, 0 with NumLock off and on, then H")
+
+
 def dvorak_letters(run: Run) -> None:
     # With a Dvorak layout the key labelled H is where QWERTY has J: the virtual-key code
     # follows the layout, so it is H that toggles the hologram.
@@ -406,6 +413,7 @@ CASES = [
     Case("Alt+5 and Alt+H typed fast switch nothing", alt_chords),
     Case("a digit held while Alt goes down and up", digit_held_over_alt),
     Case("keys without characters run the release steps", keys_without_characters),
+    Case("keypad digits switch no model", keypad_digits),
     Case("letters follow the keyboard layout", dvorak_letters, layout="us -variant dvorak"),
     Case("the viewport follows a resize", resized),
     Case("a window at (100, 50) turns by the rules", window_off_origin, place=(100, 50)),
