@@ -23,7 +23,7 @@ SOURCE = Path(os.environ.get("VITRELLE_SOURCE", Path(__file__).resolve().parents
 TOOL = BUILD / "tools" / "vitrelle-model" / "vitrelle-model"
 SHOT = BUILD / "tools" / "vitrelle-shot" / "vitrelle-shot"
 RUN_DIR = BUILD / "run"
-BUDGET = 20000
+BUDGET = 25000
 
 
 def run(args, cwd=None, env=None, timeout=120):

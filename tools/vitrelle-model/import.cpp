@@ -39,7 +39,7 @@ const char kImportUsage[] =
     "       vitrelle-model import INPUT --slot K [--data DIR] [options]\n"
     "Reads a 3D model in any format Assimp reads (OBJ, STL, PLY, glTF/GLB, COLLADA, 3DS,\n"
     "FBX, OFF, ...) and writes it as a model text file, fitted to the plate.\n"
-    "  --triangles N      simplify above N triangles (default: the budget, 20000)\n"
+    "  --triangles N      simplify above N triangles (default: the budget, 25000)\n"
     "  --up y|z           the file's up axis (default: what the format says)\n"
     "  --uv keep|sphere|box  texture coordinates: the file's (default; sphere when it\n"
     "                     has none) or generated\n"

@@ -13,7 +13,7 @@ namespace vmodel {
 
 // Triangles above which a model is simplified. A frame with an imported model at the
 // budget costs at most about one and a half frames with the shipped teapot.
-constexpr std::size_t kTriangleBudget = 20000;
+constexpr std::size_t kTriangleBudget = 25000;
 
 enum class UpAxis { kY, kZ };
 // kKeep takes the file's coordinates and falls back to kSphere when it has none.
