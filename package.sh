@@ -69,7 +69,7 @@ normalise() {
   local dir=$1
   find "$dir" -type d -exec chmod 755 {} +
   find "$dir" -type f -exec chmod 644 {} +
-  find "$dir" -type f \( -name vitrelle -o -name '*.exe' \) -exec chmod 755 {} +
+  find "$dir" -type f \( -name vitrelle -o -name vitrelle-model -o -name '*.exe' \) -exec chmod 755 {} +
   find "$dir" -exec touch -h -d "@$epoch" {} +
 }
 
@@ -130,22 +130,28 @@ It needs these Debian packages at run time:
   libglu1-mesa       GLU (perspective projection, mipmaps)
   xfonts-base        the fixed font that SDL's own message boxes use when zenity is absent
 
+vitrelle-model (check and import model files) also needs:
+
+    sudo apt-get install libassimp5 libmeshoptimizer2d
+
 config.ini as shipped opens a 1024 x 768 window at the top-left corner; see README.md for
 its keys. Without config.ini the program switches to full screen.
 EOF
 }
 
 package_linux() {
-  linux_tree vitrelle make-assets
-  local bin=$build/vitrelle
+  linux_tree vitrelle make-assets vitrelle-model
+  local bin=$build/vitrelle tool=$build/tools/vitrelle-model/vitrelle-model
   [ -x "$bin" ] || die "$bin was not built"
+  [ -x "$tool" ] || die "$tool was not built"
 
   local stage
   new_stage
   local dir=$stage/vitrelle-linux
   mkdir "$dir"
   cp "$bin" "$dir/vitrelle"
-  strip --strip-unneeded "$dir/vitrelle" 2>/dev/null || true
+  cp "$tool" "$dir/vitrelle-model"
+  strip --strip-unneeded "$dir/vitrelle" "$dir/vitrelle-model" 2>/dev/null || true
   stage_common "$dir"
   runtime_note >"$dir/RUNTIME.txt"
   normalise "$dir"

@@ -83,7 +83,7 @@ TorusFile& Torus() {
 }
 
 TorusFile& LargeTorus() {
-  static TorusFile torus(1240, 580, "large.txt");
+  static TorusFile torus(1020, 480, "large.txt");
   return torus;
 }
 
