@@ -53,7 +53,7 @@ windows_tree() {
   need cmake ninja x86_64-w64-mingw32-g++ "$mingw_objdump"
   cmake -S . -B "$build_windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake --no-warn-unused-cli >/dev/null
-  cmake --build "$build_windows" -j "$jobs" --target vitrelle
+  cmake --build "$build_windows" -j "$jobs" --target vitrelle vitrelle-model
 }
 
 # Data directory and README into $1 (a fresh directory).
@@ -87,15 +87,18 @@ check_static_exe() {
 package_windows() {
   linux_tree make-assets
   windows_tree
-  local exe=$build_windows/vitrelle.exe
+  local exe=$build_windows/vitrelle.exe tool=$build_windows/tools/vitrelle-model/vitrelle-model.exe
   [ -f "$exe" ] || die "$exe was not built"
+  [ -f "$tool" ] || die "$tool was not built"
   check_static_exe "$exe"
+  check_static_exe "$tool"
 
   local stage
   new_stage
   local dir=$stage/vitrelle-windows
   mkdir "$dir"
   cp "$exe" "$dir/vitrelle.exe"
+  cp "$tool" "$dir/vitrelle-model.exe"
   stage_common "$dir"
   # Windows users open the settings in Notepad: CRLF line ends there.
   sed -i 's/\r\?$/\r/' "$dir/config.ini"
