@@ -50,8 +50,9 @@ const char kImportUsage[] =
 namespace {
 
 constexpr const char* kTool = "vitrelle-model";
-// Beyond this many triangles (after instancing) a file is refused before baking.
-constexpr std::size_t kMaxSourceTriangles = 100000000;
+// Beyond this many triangles (after instancing) a file is refused: the reader would need
+// several gigabytes for it.
+constexpr std::size_t kMaxSourceTriangles = 20000000;
 constexpr int kMaxNodeDepth = 256;
 
 int UsageError(const std::string& what) {
