@@ -53,7 +53,7 @@ windows_tree() {
   need cmake ninja x86_64-w64-mingw32-g++ "$mingw_objdump"
   cmake -S . -B "$build_windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake --no-warn-unused-cli >/dev/null
-  cmake --build "$build_windows" -j "$jobs" --target vitrelle
+  cmake --build "$build_windows" -j "$jobs" --target vitrelle vitrelle-model
 }
 
 # Data directory and README into $1 (a fresh directory).
@@ -69,7 +69,7 @@ normalise() {
   local dir=$1
   find "$dir" -type d -exec chmod 755 {} +
   find "$dir" -type f -exec chmod 644 {} +
-  find "$dir" -type f \( -name vitrelle -o -name '*.exe' \) -exec chmod 755 {} +
+  find "$dir" -type f \( -name vitrelle -o -name vitrelle-model -o -name '*.exe' \) -exec chmod 755 {} +
   find "$dir" -exec touch -h -d "@$epoch" {} +
 }
 
@@ -87,15 +87,18 @@ check_static_exe() {
 package_windows() {
   linux_tree make-assets
   windows_tree
-  local exe=$build_windows/vitrelle.exe
+  local exe=$build_windows/vitrelle.exe tool=$build_windows/tools/vitrelle-model/vitrelle-model.exe
   [ -f "$exe" ] || die "$exe was not built"
+  [ -f "$tool" ] || die "$tool was not built"
   check_static_exe "$exe"
+  check_static_exe "$tool"
 
   local stage
   new_stage
   local dir=$stage/vitrelle-windows
   mkdir "$dir"
   cp "$exe" "$dir/vitrelle.exe"
+  cp "$tool" "$dir/vitrelle-model.exe"
   stage_common "$dir"
   # Windows users open the settings in Notepad: CRLF line ends there.
   sed -i 's/\r\?$/\r/' "$dir/config.ini"
@@ -130,22 +133,28 @@ It needs these Debian packages at run time:
   libglu1-mesa       GLU (perspective projection, mipmaps)
   xfonts-base        the fixed font that SDL's own message boxes use when zenity is absent
 
+vitrelle-model (check and import model files) also needs:
+
+    sudo apt-get install libassimp5 libmeshoptimizer2d
+
 config.ini as shipped opens a 1024 x 768 window at the top-left corner; see README.md for
 its keys. Without config.ini the program switches to full screen.
 EOF
 }
 
 package_linux() {
-  linux_tree vitrelle make-assets
-  local bin=$build/vitrelle
+  linux_tree vitrelle make-assets vitrelle-model
+  local bin=$build/vitrelle tool=$build/tools/vitrelle-model/vitrelle-model
   [ -x "$bin" ] || die "$bin was not built"
+  [ -x "$tool" ] || die "$tool was not built"
 
   local stage
   new_stage
   local dir=$stage/vitrelle-linux
   mkdir "$dir"
   cp "$bin" "$dir/vitrelle"
-  strip --strip-unneeded "$dir/vitrelle" 2>/dev/null || true
+  cp "$tool" "$dir/vitrelle-model"
+  strip --strip-unneeded "$dir/vitrelle" "$dir/vitrelle-model" 2>/dev/null || true
   stage_common "$dir"
   runtime_note >"$dir/RUNTIME.txt"
   normalise "$dir"

@@ -4,6 +4,8 @@
 //
 // With VITRELLE_BENCH_DATA naming a data directory (config.ini, bmp/, model/) the real
 // scene set-up runs there; otherwise a synthetic scene of similar weight is built.
+// Also: the hologram frame with a model at the import's triangle budget against the
+// frame with the shipped teapot.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "assets/Alltypes.h"
 #include "assets/FontUnit.h"
 #include "assets/glinc.h"
+#include "mesh_bake.h"
 #include "support/osmesa_context.h"
 #include "support/scene_support.h"
 
@@ -165,6 +169,51 @@ void BM_FrameHologram(benchmark::State& s) { Run(s, true); }
 
 BENCHMARK(BM_FrameStand)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_FrameHologram)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The triangle budget of imported models: the hologram frame (the model drawn twice,
+// plain and chrome) with a model of exactly the budget against the same frame with the
+// shipped teapot, alternating. The budget is chosen so that the ratio stays at or below
+// 1.5.
+void BM_FrameBudgetVersusTeapot(benchmark::State& state) {
+  SetUpOnce();
+  showHologram = true;
+  modelState = 1;
+  Tmodel teapot, budget;
+  const std::string back = std::filesystem::current_path().string();
+  std::filesystem::current_path(VITRELLE_RUN_DATA);
+  try {
+    teapot.LoadFromFile("model/teaport.txt");
+  } catch (const std::exception&) {
+    std::filesystem::current_path(back);
+    state.SkipWithError("no teapot in the build's run directory");
+    return;
+  }
+  std::filesystem::current_path(back);
+  // rings x segments x 2 triangles = the budget (or just above).
+  const int segments = 100, rings = int((vmodel::kTriangleBudget + 2 * segments - 1) / (2 * segments));
+  Sphere(budget, rings, segments, 24.0f);
+  Tmodel* const shown = displayModel;
+  std::vector<double> ms[2];
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      displayModel = k ? &budget : &teapot;
+      RenderFrame();
+      glFinish();
+      const auto t0 = std::chrono::steady_clock::now();
+      RenderFrame();
+      glFinish();
+      ms[k].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+  }
+  displayModel = shown;
+  const double teapotMs = Median(ms[0]), budgetMs = Median(ms[1]);
+  state.counters["teapot_tris"] = teapot.texFaceCount;
+  state.counters["budget_tris"] = budget.texFaceCount;
+  state.counters["teapot_ms"] = teapotMs;
+  state.counters["budget_ms"] = budgetMs;
+  state.counters["ratio"] = budgetMs / teapotMs;
+}
+BENCHMARK(BM_FrameBudgetVersusTeapot)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The frames a profiler looks at: run under
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*ProfiledFrame*'

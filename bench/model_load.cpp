@@ -1,5 +1,7 @@
 // Model loading speed: a finely tessellated torus of more than 20 MB, read by
-// Tmodel::LoadFromFile and by a plain std::ifstream >> reader of the same file.
+// Tmodel::LoadFromFile and by a plain std::ifstream >> reader of the same file; beside
+// it the shipped models (the build's run directory) and a torus of about 77 MB, the
+// large-file path of a model switch.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,17 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRings = 640;
-constexpr int kSides = 320;
 
 // Writes the torus once per process into a private temp directory and makes that the
 // current directory, since LoadFromFile names files relative to it.
 struct TorusFile {
   fs::path dir;
-  std::string name = "torus.txt";
+  std::string name;
   double megabytes = 0.0;
 
-  TorusFile() {
+  TorusFile(int rings, int sides, const char* file) : name(file) {
+    const int kRings = rings, kSides = sides;
     dir = fs::temp_directory_path() / ("vitrelle_model_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path path = dir / name;
@@ -45,7 +46,7 @@ struct TorusFile {
         std::fprintf(f, "%.6f %.6f %.6f\n", (R + r * std::cos(b)) * std::cos(a), r * std::sin(b),
                      (R + r * std::cos(b)) * std::sin(a));
       }
-    auto id = [](int i, int j) { return (i % kRings) * kSides + (j % kSides); };
+    auto id = [=](int i, int j) { return (i % kRings) * kSides + (j % kSides); };
     for (int i = 0; i < kRings; ++i)
       for (int j = 0; j < kSides; ++j) {
         std::fprintf(f, "%d %d %d\n", id(i, j), id(i + 1, j), id(i + 1, j + 1));
@@ -77,7 +78,12 @@ struct TorusFile {
 };
 
 TorusFile& Torus() {
-  static TorusFile torus;
+  static TorusFile torus(640, 320, "torus.txt");
+  return torus;
+}
+
+TorusFile& LargeTorus() {
+  static TorusFile torus(1020, 480, "large.txt");
   return torus;
 }
 
@@ -178,6 +184,47 @@ void BM_LoaderVersusIfstream(benchmark::State& state) {
   state.counters["ratio_cpu"] = referenceCpu / loaderCpu;
 }
 BENCHMARK(BM_LoaderVersusIfstream)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A model switch to a large file (about 77 MB), reloading the same model as the
+// program does; the read buffer is kept between loads.
+void BM_LoadLargeFile(benchmark::State& state) {
+  TorusFile& torus = LargeTorus();
+  Tmodel m;
+  for (auto _ : state) {
+    m.LoadFromFile(torus.name);
+    benchmark::DoNotOptimize(m.normals.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * torus.megabytes * 1e6));
+  state.counters["file_MB"] = torus.megabytes;
+}
+BENCHMARK(BM_LoadLargeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The shipped display models in turn (build/run/model), as the digit keys load them.
+void BM_LoadShippedModels(benchmark::State& state) {
+  const fs::path models = fs::path(VITRELLE_RUN_DATA) / "model";
+  const char* names[] = {"teaport.txt", "sprite.txt", "sphere.txt", "zvesa.txt", "torus_knot.txt",
+                         "aka.txt",     "aug.txt",    "contr.txt",  "butterfly.txt", "plant.txt"};
+  double bytes = 0;
+  std::error_code ec;
+  for (const char* n : names) bytes += static_cast<double>(fs::file_size(models / n, ec));
+  if (ec) {
+    state.SkipWithError("no shipped models in the build's run directory");
+    return;
+  }
+  // The loader names files relative to the current directory, as the program does.
+  const fs::path back = fs::current_path();
+  fs::current_path(VITRELLE_RUN_DATA);
+  Tmodel m;
+  for (auto _ : state)
+    for (const char* n : names) {
+      m.LoadFromFile(std::string("model/") + n);
+      benchmark::DoNotOptimize(m.normals.data());
+    }
+  fs::current_path(back);
+  state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * bytes));
+  state.counters["files_MB"] = bytes / 1e6;
+}
+BENCHMARK(BM_LoadShippedModels)->Unit(benchmark::kMillisecond);
 
 // One frame's worth of the torus in immediate mode (409,600 triangles) into a small
 // OSMesa buffer: the cost of Draw's eleven calls per triangle plus Mesa's own work.

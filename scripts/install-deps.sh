@@ -6,9 +6,9 @@ mode=${1:-run}
 
 packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base
-  libgl-dev libglu1-mesa-dev libstb-dev)
+  libgl-dev libglu1-mesa-dev libstb-dev libosmesa6-dev libassimp-dev libmeshoptimizer-dev)
 if [ "$mode" = test ]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev libosmesa6-dev clang libclang-rt-14-dev x11-xkb-utils
+  packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev x11-xkb-utils
     xvfb xdotool x11-utils imagemagick python3
     g++-mingw-w64-x86-64 wine64 wine)
 fi

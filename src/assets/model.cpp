@@ -264,14 +264,9 @@ long long LastModelFailureOffset() { return lastFailureOffset; }
 Tmodel::Tmodel() = default;
 
 void Tmodel::LoadFromFile(const std::string& name) {
-  // The read buffer is kept for the next load (a model switch): fresh pages cost more
-  // than the parsing on some systems. A buffer beyond 64 MB is given back afterwards.
+  // The read buffer is kept for the next load (a model switch), whatever its size: fresh
+  // pages cost more than the parsing.
   thread_local std::vector<char> bytes;
-  struct ShrinkLarge {
-    ~ShrinkLarge() {
-      if (bytes.capacity() > (64u << 20)) std::vector<char>().swap(bytes);
-    }
-  } shrink;
   int code;
   try {
     code = plat::ReadWholeFile(plat::CurrentDirectory() + "/" + name, bytes);

@@ -61,7 +61,7 @@ def case_zip_holds_program_and_data(session: xh.XSession) -> None:
         bad = z.testzip()
     if bad is not None:
         raise AssertionError(f"corrupt member in the zip: {bad}")
-    wanted = {f"{TOP}/vitrelle.exe", f"{TOP}/config.ini", f"{TOP}/README.md"}
+    wanted = {f"{TOP}/vitrelle.exe", f"{TOP}/vitrelle-model.exe", f"{TOP}/config.ini", f"{TOP}/README.md"}
     wanted |= {f"{TOP}/bmp/{p}.bmp" for p in PICTURES}
     wanted |= {f"{TOP}/model/{m}" for m in xh.ALL_MODELS}
     missing = sorted(wanted - names)

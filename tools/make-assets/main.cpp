@@ -9,6 +9,7 @@
 #include "mesh.h"
 #include "models.h"
 #include "pictures.h"
+#include "plate_fit.h"
 
 namespace fs = std::filesystem;
 
@@ -32,17 +33,6 @@ const char kConfig[] =
     "frequency=85\n"
     "; bits of the depth buffer\n"
     "depthbits=32\n";
-
-// Farthest reach of a display model on the plate from the starting eye, as a fraction of
-// the plate's half-size; above 1 part of it would be cut off by the plate's edge.
-double PlateReach(const assets::Mesh& m) {
-  double reach = 0;
-  for (auto p : m.pos) {
-    assets::PlateHit hit = assets::ProjectToPlate(p);
-    reach = std::max(reach, std::max(std::fabs(hit.x), std::fabs(hit.y)) / 1.25);
-  }
-  return reach;
-}
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "make-assets: %s\n", what.c_str());
@@ -79,8 +69,8 @@ int main(int argc, char** argv) {
   for (const auto& model : assets::MakeModels()) {
     std::string problem = assets::CheckMesh(model.mesh);
     if (!problem.empty()) return Fail(model.name + ": " + problem);
-    double reach = model.display ? PlateReach(model.mesh) : 0;
-    if (reach > 0.97) {
+    double reach = model.display ? plate_fit::Reach(model.mesh.pos) : 0;
+    if (reach > plate_fit::kMaxReach) {
       char msg[120];
       std::snprintf(msg, sizeof msg, "%s reaches %.2f of the plate; it would be cut off",
                     model.name.c_str(), reach);

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plate_fit.h"
+
 namespace assets {
 
 namespace {
@@ -24,18 +26,11 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 double Rad(double deg) { return deg * kPi / 180; }
 
-// File radius of every display model (30 file units = 1 world unit).
-constexpr double kDisplayRadius = 24;
-
-// Moves the model's bounding-box centre to the origin and scales it so that its farthest
-// point lies kDisplayRadius from there.
+// Centres the model on the stand and sizes it by the plate's rule.
 void FitDisplay(Mesh& m) {
-  V3 lo, hi;
-  m.Bounds(lo, hi);
-  m.Translate((lo + hi) * -0.5);
-  double r = 0;
-  for (auto p : m.pos) r = std::max(r, Length(p));
-  m.Scale(kDisplayRadius / r);
+  const plate_fit::Placement fit = plate_fit::Fit(m.pos);
+  m.Translate({-fit.cx, -fit.cy, -fit.cz});
+  m.Scale(fit.factor);
 }
 
 // A smooth curve through (x, y) points by Catmull-Rom; y at x, 0 outside the points.
@@ -512,13 +507,6 @@ double HindWingRadius(double deg) {
   static const std::vector<std::array<double, 2>> pts = {
       {-88, 5.5}, {-82, 8.5}, {-72, 11.5}, {-60, 14.0}, {-45, 15.6}, {-30, 16.0}, {-15, 15.2}, {-2, 13.6}};
   return Spline(pts, deg);
-}
-
-PlateHit ProjectToPlate(V3 p) {
-  const V3 eye = {1.4, 1, 7};
-  V3 world = p * (1.0 / 30) + V3{0, 0, -2};
-  double t = (eye.z - 0.01) / (eye.z - world.z);
-  return {eye.x + (world.x - eye.x) * t, eye.y + (world.y - eye.y) * t};
 }
 
 std::vector<ModelFile> MakeModels() {

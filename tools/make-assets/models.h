@@ -33,11 +33,4 @@ constexpr double kWingRootX = 1.2;
 constexpr double kWingSpanX = 22;
 constexpr double kWingSpanY = 20;
 
-// Where a world-space point of a display model lands on the plate, seen from the
-// starting eye; |x| and |y| up to 1.25 are inside the plate.
-struct PlateHit {
-  double x, y;
-};
-PlateHit ProjectToPlate(V3 fileUnits);
-
 }  // namespace assets

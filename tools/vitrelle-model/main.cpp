@@ -8,6 +8,7 @@
 
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
+#include "import.h"
 #include "platform/platform.h"
 
 namespace {
@@ -18,7 +19,9 @@ void Usage(std::FILE* out) {
                "Loads each model file as the program does and prints its vertex, face,\n"
                "texture-coordinate and texture-face counts and the triangles drawn, or the\n"
                "error and the byte offset and line of the token at fault.\n"
-               "Exits 0 when every file loads, 1 otherwise.\n");
+               "Warns about a model that draws nothing, does not fit the plate or has more\n"
+               "triangles than the budget. Exits 0 when every file loads, 1 otherwise.\n\n");
+  std::fputs(vmodel::kImportUsage, out);
 }
 
 // Loads one file; the path is taken as given (relative to the current directory or
@@ -64,6 +67,7 @@ bool Check(const char* path) {
   const long long drawn = model.texFaceCount > 0 ? model.texFaceCount : 0;
   std::printf("%s: %d vertices, %d faces, %d texture coordinates, %d texture faces; draws %lld triangles\n", path,
               model.vertexCount, model.faceCount, model.texCoordCount, model.texFaceCount, drawn);
+  for (const std::string& warning : vmodel::ModelWarnings(model)) std::printf("%s: warning: %s\n", path, warning.c_str());
   return true;
 }
 
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
     Usage(stdout);
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return vmodel::ImportMain(argc - 1, argv + 1);
   if (argc < 3 || std::strcmp(argv[1], "check") != 0) {
     Usage(stderr);
     return 1;

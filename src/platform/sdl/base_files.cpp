@@ -101,9 +101,10 @@ int ReadWholeFile(const std::string& name, std::vector<char>& contents) {
     return 5;
   }
   // Read straight into the result: the size is known, and a file that grows or shrinks
-  // meanwhile is read to its end all the same.
+  // meanwhile is read to its end all the same. One byte more than the size, so the read
+  // that finds the end needs no growth (growing copies the whole file).
   std::size_t used = 0;
-  contents.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+  contents.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1);
   for (;;) {
     if (used == contents.size()) contents.resize(contents.size() + (1 << 16));
     ssize_t n = ::read(fd, contents.data() + used, contents.size() - used);

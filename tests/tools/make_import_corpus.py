@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""Writes a small model in each format the importer is tested with into a directory.
+
+Every file holds the same square pyramid (base 2 x 2, apex 1.5 above the base's centre),
+stored the way its format is usually written: Y up for OBJ, PLY, OFF, glTF and FBX, Z up
+for STL, 3DS and COLLADA (which says so in its header). Imported with the default up
+axis, the apex is the model's single highest point. A few files exercise more: the glTF
+places the pyramid under a translated, scaled parent node, the GLB draws it twice, the
+OBJ carries texture coordinates, normals and a material library.
+
+usage: make_import_corpus.py DIR
+"""
+import base64
+import json
+import struct
+import sys
+from pathlib import Path
+
+# Y-up pyramid: base corners counter-clockwise seen from above, then the apex.
+POS_Y = [(-1, 0, -1), (1, 0, -1), (1, 0, 1), (-1, 0, 1), (0, 1.5, 0)]
+# Outward faces (counter-clockwise seen from outside): the base as a quad, four sides.
+BASE_QUAD = (0, 1, 2, 3)
+SIDES = [(3, 2, 4), (2, 1, 4), (1, 0, 4), (0, 3, 4)]
+TRIS = [(0, 1, 2), (0, 2, 3)] + SIDES  # the base seen from below is 0 1 2 3
+
+
+def z_up(p):
+    x, y, z = p
+    return (x, -z, y)
+
+
+POS_Z = [z_up(p) for p in POS_Y]
+
+
+def normal(p, a, b, c):
+    ax, ay, az = (p[b][i] - p[a][i] for i in range(3))
+    bx, by, bz = (p[c][i] - p[a][i] for i in range(3))
+    n = (ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx)
+    length = sum(v * v for v in n) ** 0.5
+    return tuple(v / length for v in n)
+
+
+def obj(d):
+    (d / "pyramid.mtl").write_text("newmtl stone\nKd 0.8 0.7 0.6\n")
+    lines = ["mtllib pyramid.mtl", "o pyramid"]
+    lines += ["v %g %g %g" % p for p in POS_Y]
+    lines += ["vt 0 0", "vt 1 0", "vt 1 1", "vt 0 1", "vt 0.5 1"]
+    faces = [BASE_QUAD] + SIDES
+    for f in faces:
+        lines.append("vn %g %g %g" % normal(POS_Y, *f[:3]))
+    lines.append("usemtl stone")
+    for k, f in enumerate(faces):
+        lines.append("f " + " ".join("%d/%d/%d" % (v + 1, v + 1, k + 1) for v in f))
+    (d / "pyramid.obj").write_text("\n".join(lines) + "\n")
+
+
+def stl_ascii(d):
+    out = ["solid pyramid"]
+    for t in TRIS:
+        out.append("  facet normal %g %g %g" % normal(POS_Z, *t))
+        out.append("    outer loop")
+        out += ["      vertex %g %g %g" % POS_Z[v] for v in t]
+        out += ["    endloop", "  endfacet"]
+    out.append("endsolid pyramid")
+    (d / "pyramid_ascii.stl").write_text("\n".join(out) + "\n")
+
+
+def stl_binary(d):
+    blob = bytearray(b"binary pyramid".ljust(80, b" "))
+    blob += struct.pack("<I", len(TRIS))
+    for t in TRIS:
+        blob += struct.pack("<3f", *normal(POS_Z, *t))
+        for v in t:
+            blob += struct.pack("<3f", *POS_Z[v])
+        blob += struct.pack("<H", 0)
+    (d / "pyramid_binary.stl").write_bytes(bytes(blob))
+
+
+def ply_header(fmt, extra=""):
+    return ("ply\nformat %s 1.0\ncomment pyramid\nelement vertex %d\nproperty float x\n"
+            "property float y\nproperty float z\n%selement face %d\n"
+            "property list uchar int vertex_indices\nend_header\n"
+            % (fmt, len(POS_Y), extra, 1 + len(SIDES)))
+
+
+def ply(d):
+    body = "".join("%g %g %g\n" % p for p in POS_Y)
+    body += "4 %d %d %d %d\n" % BASE_QUAD
+    body += "".join("3 %d %d %d\n" % s for s in SIDES)
+    (d / "pyramid_ascii.ply").write_text(ply_header("ascii") + body)
+    blob = bytearray(ply_header("binary_little_endian").encode())
+    for p in POS_Y:
+        blob += struct.pack("<3f", *p)
+    blob += struct.pack("<B4i", 4, *BASE_QUAD)
+    for s in SIDES:
+        blob += struct.pack("<B3i", 3, *s)
+    (d / "pyramid_binary.ply").write_bytes(bytes(blob))
+
+
+def off(d):
+    lines = ["OFF", "%d %d 0" % (len(POS_Y), 1 + len(SIDES))]
+    lines += ["%g %g %g" % p for p in POS_Y]
+    lines.append("4 %d %d %d %d" % BASE_QUAD)
+    lines += ["3 %d %d %d" % s for s in SIDES]
+    (d / "pyramid.off").write_text("\n".join(lines) + "\n")
+
+
+def gltf_parts(instances):
+    positions = b"".join(struct.pack("<3f", *p) for p in POS_Y)
+    indices = b"".join(struct.pack("<3H", *t) for t in TRIS)
+    pad = (4 - len(indices) % 4) % 4
+    binary = positions + indices + b"\0" * pad
+    doc = {
+        "asset": {"version": "2.0", "generator": "make_import_corpus.py"},
+        "scene": 0,
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+        "bufferViews": [
+            {"buffer": 0, "byteOffset": 0, "byteLength": len(positions), "target": 34962},
+            {"buffer": 0, "byteOffset": len(positions), "byteLength": len(indices), "target": 34963},
+        ],
+        "accessors": [
+            {"bufferView": 0, "componentType": 5126, "count": len(POS_Y), "type": "VEC3",
+             "min": [-1, 0, -1], "max": [1, 1.5, 1]},
+            {"bufferView": 1, "componentType": 5123, "count": 3 * len(TRIS), "type": "SCALAR"},
+        ],
+    }
+    if instances == 1:
+        # A parent that moves and scales its child: the importer bakes both transforms.
+        doc["nodes"] = [{"translation": [10, 0, 0], "scale": [2, 2, 2], "children": [1]}, {"mesh": 0}]
+        doc["scenes"] = [{"nodes": [0]}]
+    else:
+        doc["nodes"] = [{"mesh": 0, "translation": [-2 * k, 0, 0]} for k in range(instances)]
+        doc["scenes"] = [{"nodes": list(range(instances))}]
+    return doc, binary
+
+
+def gltf(d):
+    doc, binary = gltf_parts(1)
+    doc["buffers"] = [{"byteLength": len(binary),
+                       "uri": "data:application/octet-stream;base64," + base64.b64encode(binary).decode()}]
+    (d / "pyramid.gltf").write_text(json.dumps(doc, indent=1) + "\n")
+
+    doc, binary = gltf_parts(2)
+    doc["buffers"] = [{"byteLength": len(binary)}]
+    text = json.dumps(doc).encode()
+    text += b" " * ((4 - len(text) % 4) % 4)
+    chunks = struct.pack("<I4s", len(text), b"JSON") + text + struct.pack("<I4s", len(binary), b"BIN\0") + binary
+    (d / "pyramid_twice.glb").write_bytes(struct.pack("<4sII", b"glTF", 2, 12 + len(chunks)) + chunks)
+
+
+def collada(d):
+    floats = " ".join("%g" % c for p in POS_Z for c in p)
+    tris = " ".join("%d" % v for t in TRIS for v in t)
+    (d / "pyramid.dae").write_text(f"""<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit name="meter" meter="1"/><up_axis>Z_UP</up_axis></asset>
+  <library_geometries>
+    <geometry id="pyramid" name="pyramid">
+      <mesh>
+        <source id="pyramid-pos">
+          <float_array id="pyramid-pos-array" count="{3 * len(POS_Z)}">{floats}</float_array>
+          <technique_common>
+            <accessor source="#pyramid-pos-array" count="{len(POS_Z)}" stride="3">
+              <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+            </accessor>
+          </technique_common>
+        </source>
+        <vertices id="pyramid-vtx"><input semantic="POSITION" source="#pyramid-pos"/></vertices>
+        <triangles count="{len(TRIS)}">
+          <input semantic="VERTEX" source="#pyramid-vtx" offset="0"/>
+          <p>{tris}</p>
+        </triangles>
+      </mesh>
+    </geometry>
+  </library_geometries>
+  <library_visual_scenes>
+    <visual_scene id="scene">
+      <node id="pyramid-node" name="pyramid"><instance_geometry url="#pyramid"/></node>
+    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+""")
+
+
+def chunk(cid, payload):
+    return struct.pack("<HI", cid, 6 + len(payload)) + payload
+
+
+def three_ds(d):
+    verts = struct.pack("<H", len(POS_Z)) + b"".join(struct.pack("<3f", *p) for p in POS_Z)
+    faces = struct.pack("<H", len(TRIS)) + b"".join(struct.pack("<4H", *t, 7) for t in TRIS)
+    mesh = chunk(0x4100, chunk(0x4110, verts) + chunk(0x4120, faces))
+    obj_ = chunk(0x4000, b"pyramid\0" + mesh)
+    edit = chunk(0x3D3D, chunk(0x3D3E, struct.pack("<I", 3)) + obj_)
+    (d / "pyramid.3ds").write_bytes(chunk(0x4D4D, chunk(0x0002, struct.pack("<I", 3)) + edit))
+
+
+def fbx_ascii(d):
+    verts = ",".join("%g" % c for p in POS_Y for c in p)
+    polys = []
+    for f in [BASE_QUAD] + SIDES:
+        polys += list(f[:-1]) + [-f[-1] - 1]  # the last index of a polygon is stored as -(i + 1)
+    (d / "pyramid.fbx").write_text(f"""; FBX 7.4.0 project file
+; written by make_import_corpus.py
+FBXHeaderExtension:  {{
+	FBXHeaderVersion: 1003
+	FBXVersion: 7400
+	Creator: "make_import_corpus.py"
+}}
+GlobalSettings:  {{
+	Version: 1000
+	Properties70:  {{
+		P: "UpAxis", "int", "Integer", "",1
+		P: "UpAxisSign", "int", "Integer", "",1
+		P: "FrontAxis", "int", "Integer", "",2
+		P: "FrontAxisSign", "int", "Integer", "",1
+		P: "CoordAxis", "int", "Integer", "",0
+		P: "CoordAxisSign", "int", "Integer", "",1
+		P: "UnitScaleFactor", "double", "Number", "",1
+	}}
+}}
+Objects:  {{
+	Geometry: 1000, "Geometry::pyramid", "Mesh" {{
+		Vertices: *{3 * len(POS_Y)} {{
+			a: {verts}
+		}}
+		PolygonVertexIndex: *{len(polys)} {{
+			a: {",".join(str(i) for i in polys)}
+		}}
+		GeometryVersion: 124
+	}}
+	Model: 2000, "Model::pyramid", "Mesh" {{
+		Version: 232
+	}}
+}}
+Connections:  {{
+	C: "OO",1000,2000
+	C: "OO",2000,0
+}}
+""")
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    d = Path(sys.argv[1])
+    d.mkdir(parents=True, exist_ok=True)
+    for make in (obj, stl_ascii, stl_binary, ply, off, gltf, collada, three_ds, fbx_ascii):
+        make(d)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

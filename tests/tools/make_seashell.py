@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""Writes a seashell (a tube along a widening spiral, 64,000 triangles, Z up, no normals)
+as a binary STL: the imported model of the README's picture, simplified on import.
+
+usage: make_seashell.py FILE.stl
+"""
+import math
+import struct
+import sys
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    n, m = 400, 80
+    pts = []
+    for i in range(n + 1):
+        t = i / n * 3.2 * math.pi * 2
+        g = math.exp(0.16 * t)
+        big, small = 0.6 * g, 0.45 * g
+        for j in range(m):
+            a = 2 * math.pi * j / m
+            x = (big + small * math.cos(a)) * math.cos(t)
+            y = (big + small * math.cos(a)) * math.sin(t)
+            z = 0.9 * g * 1.2 - 6 + small * math.sin(a) - 0.35 * t
+            pts.append((x, y, -z))
+    tris = []
+    for i in range(n):
+        for j in range(m):
+            a, b = i * m + j, i * m + (j + 1) % m
+            tris += [(a, a + m, b), (b, a + m, b + m)]
+    blob = bytearray(b"seashell".ljust(80, b" ")) + struct.pack("<I", len(tris))
+    for t in tris:
+        blob += struct.pack("<3f", 0, 0, 0)
+        for v in t:
+            blob += struct.pack("<3f", *pts[v])
+        blob += b"\0\0"
+    with open(sys.argv[1], "wb") as f:
+        f.write(bytes(blob))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

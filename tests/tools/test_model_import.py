@@ -1,0 +1,390 @@
+#!/usr/bin/env python3
+"""vitrelle-model import and check, run as a user runs them.
+
+A pyramid in every format of the corpus (make_import_corpus.py) is imported, checked and
+drawn in the plate with vitrelle-shot; then the ways an import can go wrong: usage
+errors, unreadable files, a reader that crashes, aborts or hangs, an existing output,
+--force, --slot with its backup, and the warnings of check.
+
+Environment: VITRELLE_BUILD (the build tree), VITRELLE_SOURCE (the source tree).
+"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+BUILD = Path(os.environ.get("VITRELLE_BUILD", Path(__file__).resolve().parents[2] / "build"))
+SOURCE = Path(os.environ.get("VITRELLE_SOURCE", Path(__file__).resolve().parents[2]))
+TOOL = BUILD / "tools" / "vitrelle-model" / "vitrelle-model"
+SHOT = BUILD / "tools" / "vitrelle-shot" / "vitrelle-shot"
+RUN_DIR = BUILD / "run"
+BUDGET = 25000
+
+
+def run(args, cwd=None, env=None, timeout=120):
+    e = dict(os.environ)
+    e.pop("VITRELLE_MODEL_TEST_FAULT", None)
+    e.update(env or {})
+    return subprocess.run([str(TOOL)] + [str(a) for a in args], cwd=cwd, env=e, capture_output=True, text=True,
+                          timeout=timeout)
+
+
+def read_model(path):
+    """The model text file as (positions, faces, uvs, texfaces, normals); raises on a
+    record outside its arrays."""
+    tok = Path(path).read_text().split()
+    at = 0
+
+    def take(n, conv):
+        nonlocal at
+        vals = [conv(t) for t in tok[at:at + n]]
+        assert len(vals) == n, "file ends early"
+        at += n
+        return vals
+
+    v, f = take(2, int)
+    pos = [tuple(take(3, float)) for _ in range(v)]
+    faces = [tuple(take(3, int)) for _ in range(f)]
+    (t,) = take(1, int)
+    uvs = [tuple(take(2, float)) for _ in range(t)]
+    (g,) = take(1, int)
+    tfaces = [tuple(take(3, int)) for _ in range(g)]
+    normals = [tuple(take(3, float)) for _ in range(v)]
+    assert at == len(tok), "numbers after the normals"
+    assert all(0 <= i < v for face in faces for i in face)
+    assert all(0 <= i < t for face in tfaces for i in face)
+    return pos, faces, uvs, tfaces, normals
+
+
+def read_ppm(blob):
+    parts = blob.split(maxsplit=4)
+    assert parts[0] == b"P6" and parts[3] == b"255"
+    return int(parts[1]), int(parts[2]), parts[4]
+
+
+def shot(data_dir, out, key):
+    r = subprocess.run([str(SHOT), "--size", "200x150", "--hologram", "--model", str(key), "--out", str(out)],
+                       cwd=data_dir, capture_output=True, text=True, timeout=120)
+    assert r.returncode == 0, r.stderr
+    ppm = subprocess.run(["convert", str(out), "ppm:-"], capture_output=True, timeout=60, check=True).stdout
+    return read_ppm(ppm)
+
+
+def differing_pixels(a, b):
+    assert a[:2] == b[:2]
+    pa, pb = a[2], b[2]
+    return sum(1 for i in range(0, len(pa), 3) if abs(pa[i] - pb[i]) + abs(pa[i + 1] - pb[i + 1]) + abs(pa[i + 2] - pb[i + 2]) > 24)
+
+
+class Fixture(unittest.TestCase):
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="vitrelle-import-test."))
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def assertFailure(self, r, file, message):
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr, f"vitrelle-model: {file}: {message}\n")
+
+    def data_dir(self):
+        d = self.dir / "data"
+        shutil.copytree(RUN_DIR, d)
+        return d
+
+
+# file, expected summary fragments, whether the apex is the one highest point
+CORPUS = [
+    ("pyramid.obj", ["Wavefront", "1 mesh, 6 triangles in, 6 out", "normals from the file",
+                     "texture coordinates from the file"], True),
+    ("pyramid_ascii.stl", ["STL", "6 triangles in", "(z up)", "normals from the file"], True),
+    ("pyramid_binary.stl", ["STL", "6 triangles in", "(z up)"], True),
+    ("pyramid_ascii.ply", ["PLY", "6 triangles in", "normals generated", "generated (sphere)"], True),
+    ("pyramid_binary.ply", ["PLY", "6 triangles in"], True),
+    ("pyramid.gltf", ["glTF", "1 mesh, 6 triangles in", "(y up)"], True),
+    ("pyramid_twice.glb", ["glTF", "2 meshes, 12 triangles in, 12 out"], False),
+    ("pyramid.dae", ["Collada", "6 triangles in"], True),
+    ("pyramid.3ds", ["3DS", "6 triangles in"], True),
+    ("pyramid.fbx", ["FBX", "6 triangles in"], True),
+    ("pyramid.off", ["OFF", "6 triangles in"], True),
+]
+
+
+class Corpus(Fixture):
+    """Every format: imported, loaded by check without warnings, upright, drawn."""
+
+    def test_every_format(self):
+        corpus = self.dir / "corpus"
+        subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_import_corpus.py"), str(corpus)],
+                       check=True)
+        data = self.data_dir()
+        # Slot 3 with a model that draws nothing: the plate as it looks empty.
+        (data / "model" / "sphere.txt").write_text("0 0\n0\n0\n")
+        empty = shot(data, self.dir / "empty.png", 3)
+        for name, fragments, single_apex in CORPUS:
+            with self.subTest(name):
+                src = corpus / name
+                r = run(["import", src, "--slot", 3, "--data", data])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, "")
+                line = r.stdout
+                self.assertEqual(line.count("\n"), 1, line)
+                for frag in fragments + [f"budget {BUDGET}", str(data / "model" / "sphere.txt")]:
+                    self.assertIn(frag, line)
+                out = data / "model" / "sphere.txt"
+                c = run(["check", out])
+                self.assertEqual(c.returncode, 0, c.stdout)
+                self.assertNotIn("warning", c.stdout)
+
+                pos, faces, uvs, tfaces, normals = read_model(out)
+                self.assertEqual(len(faces), len(tfaces))
+                for n in normals:
+                    self.assertAlmostEqual(math.sqrt(sum(c * c for c in n)), 1.0, places=5)
+                # Fitted: the bounding box is centred on the stand, the farthest point 24
+                # file units out.
+                for k in range(3):
+                    lo, hi = min(p[k] for p in pos), max(p[k] for p in pos)
+                    self.assertAlmostEqual(lo + hi, 0.0, places=3)
+                self.assertAlmostEqual(max(math.sqrt(sum(c * c for c in p)) for p in pos), 24.0, places=3)
+                top = max(p[1] for p in pos)
+                apexes = {(round(p[0], 3), round(p[2], 3)) for p in pos if abs(p[1] - top) < 1e-4}
+                if single_apex:
+                    self.assertEqual(len(apexes), 1, f"not upright: {apexes}")
+                    (ax, az), = apexes
+                    self.assertLess(abs(ax) + abs(az), 1e-3)
+                else:
+                    self.assertEqual(len(apexes), 2)
+
+                drawn = shot(data, self.dir / (name + ".png"), 3)
+                self.assertGreater(differing_pixels(empty, drawn), 100, "the plate shows nothing")
+
+
+class Simplify(Fixture):
+    def sphere_obj(self, rings, segments):
+        lines = []
+        for i in range(rings + 1):
+            th = math.pi * i / rings
+            for j in range(segments):
+                ph = 2 * math.pi * j / segments
+                lines.append("v %.6f %.6f %.6f" % (math.sin(th) * math.cos(ph), math.cos(th), math.sin(th) * math.sin(ph)))
+        tris = 0
+        for i in range(rings):
+            for j in range(segments):
+                a, b = i * segments + j + 1, i * segments + (j + 1) % segments + 1
+                c, d = a + segments, b + segments
+                if i > 0:
+                    lines.append(f"f {a} {b} {c}")
+                    tris += 1
+                if i < rings - 1:
+                    lines.append(f"f {b} {d} {c}")
+                    tris += 1
+        path = self.dir / "sphere.obj"
+        path.write_text("\n".join(lines) + "\n")
+        return path, tris
+
+    def test_above_the_budget_the_mesh_is_simplified(self):
+        src, tris = self.sphere_obj(120, 160)
+        self.assertGreater(tris, BUDGET)
+        for args, limit in (([], BUDGET), (["--triangles", 500], 500)):
+            with self.subTest(args=args):
+                out = self.dir / "out.txt"
+                r = run(["import", src, out, "--force"] + args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(f"{tris} triangles in", r.stdout)
+                self.assertIn(f"simplified to the budget of {limit}", r.stdout)
+                pos, faces, *_ = read_model(out)
+                self.assertLessEqual(len(faces), limit)
+                self.assertGreater(len(faces), limit // 2)
+                # Still a sphere: every point about 24 file units from the centre.
+                radii = [math.sqrt(sum(c * c for c in p)) for p in pos]
+                self.assertGreater(min(radii), 20)
+
+    def test_a_crease_keeps_a_cube_flat_and_a_sphere_smooth(self):
+        cube = self.dir / "cube.off"
+        cube.write_text("OFF\n8 6 0\n-1 -1 -1\n1 -1 -1\n1 1 -1\n-1 1 -1\n-1 -1 1\n1 -1 1\n1 1 1\n-1 1 1\n"
+                        "4 0 3 2 1\n4 4 5 6 7\n4 0 1 5 4\n4 2 3 7 6\n4 1 2 6 5\n4 0 4 7 3\n")
+        out = self.dir / "cube.txt"
+        self.assertEqual(run(["import", cube, out]).returncode, 0)
+        pos, faces, _, _, normals = read_model(out)
+        self.assertEqual(len(pos), 24)  # each corner once per face it bounds
+        for n in normals:
+            self.assertEqual(sorted(abs(c) for c in n), [0.0, 0.0, 1.0])
+        src, _ = self.sphere_obj(12, 16)
+        out = self.dir / "sphere.txt"
+        self.assertEqual(run(["import", src, out]).returncode, 0)
+        pos, faces, _, _, normals = read_model(out)
+        self.assertEqual(len(pos), len({p for p in pos}))  # no corner split
+        for p, n in zip(pos, normals):
+            r = math.sqrt(sum(c * c for c in p))
+            self.assertGreater(sum(p[k] * n[k] for k in range(3)) / r, 0.97)
+
+
+class Usage(Fixture):
+    def test_usage_errors_exit_2_with_the_usage(self):
+        src = self.dir / "a.obj"
+        src.write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+        cases = [
+            ["import"],
+            ["import", src],
+            ["import", src, "o.txt", "extra.txt"],
+            ["import", src, "o.txt", "--up", "x"],
+            ["import", src, "o.txt", "--uv", "cylinder"],
+            ["import", src, "o.txt", "--triangles", "0"],
+            ["import", src, "o.txt", "--triangles", "many"],
+            ["import", src, "o.txt", "--timeout", "0"],
+            ["import", src, "--slot", "10"],
+            ["import", src, "o.txt", "--slot", "3"],
+            ["import", src, "o.txt", "--data", self.dir],
+            ["import", src, "o.txt", "--bogus"],
+            ["import", src, "o.txt", "--up"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                r = run(args, cwd=self.dir)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stdout, "")
+                self.assertTrue(r.stderr.startswith("vitrelle-model: "), r.stderr)
+                self.assertIn("usage: vitrelle-model import INPUT OUTPUT", r.stderr)
+                self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["a.obj"])
+
+    def test_help(self):
+        r = run(["import", "--help"])
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertIn("--slot K", r.stdout)
+
+
+class Failures(Fixture):
+    def assertNothingWritten(self):
+        self.assertEqual(sorted(p.name for p in self.dir.iterdir() if p.name.startswith(("out", ".out"))), [])
+
+    def test_unreadable_input(self):
+        (self.dir / "noise.xyz").write_bytes(bytes(range(256)) * 4)
+        (self.dir / "points.ply").write_text(
+            "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+            "end_header\n0 0 0\n1 0 0\n0 1 0\n")
+        (self.dir / "flat.obj").write_text("v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\nf 1 1 2\n")
+        (self.dir / "folder.obj").mkdir()
+        cases = [
+            ("missing.obj", "No such file or directory"),
+            ("folder.obj", "is a directory"),
+            ("flat.obj", "no triangle with an area in the file"),
+        ]
+        for name, message in cases:
+            with self.subTest(name):
+                r = run(["import", self.dir / name, self.dir / "out.txt"])
+                self.assertFailure(r, self.dir / name, message)
+                self.assertNothingWritten()
+        for name in ("noise.xyz", "points.ply"):
+            with self.subTest(name):
+                r = run(["import", self.dir / name, self.dir / "out.txt"])
+                self.assertEqual(r.returncode, 1)
+                self.assertTrue(r.stderr.startswith(f"vitrelle-model: {self.dir / name}: "), r.stderr)
+                self.assertEqual(r.stderr.count("\n"), 1)
+                self.assertNothingWritten()
+
+    def test_a_reader_that_crashes_aborts_or_hangs_writes_nothing(self):
+        src = self.dir / "a.obj"
+        src.write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+        cases = [
+            ("crash", [], "the reader crashed on this file (SIGSEGV)"),
+            ("abort", [], "the reader crashed on this file (SIGABRT)"),
+            ("hang", ["--timeout", "1"], "reading took longer than 1 seconds; stopped"),
+        ]
+        for fault, extra, message in cases:
+            with self.subTest(fault):
+                start = time.monotonic()
+                r = run(["import", src, self.dir / "out.txt"] + extra, cwd=self.dir,
+                        env={"VITRELLE_MODEL_TEST_FAULT": fault})
+                self.assertLess(time.monotonic() - start, 20)
+                self.assertFailure(r, src, message)
+                self.assertEqual(r.stdout, "")
+                self.assertNothingWritten()
+                self.assertFalse(any(p.name.startswith("core") for p in self.dir.iterdir()))
+
+
+class Output(Fixture):
+    def setUp(self):
+        super().setUp()
+        self.src = self.dir / "tri.obj"
+        self.src.write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+
+    def test_existing_output_needs_force(self):
+        out = self.dir / "out.txt"
+        out.write_text("keep me")
+        r = run(["import", self.src, out])
+        self.assertFailure(r, out, "exists; use --force to replace it")
+        self.assertEqual(out.read_text(), "keep me")
+        r = run(["import", self.src, out, "--force"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(len(read_model(out)[1]), 1)
+
+    def test_a_failed_rename_leaves_no_temporary_file(self):
+        target = self.dir / "out.txt"
+        target.mkdir()
+        r = run(["import", self.src, target, "--force"])
+        self.assertEqual(r.returncode, 1)
+        self.assertTrue(r.stderr.startswith(f"vitrelle-model: {target}: cannot replace: "), r.stderr)
+        self.assertTrue(target.is_dir())
+        self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["out.txt", "tri.obj"])
+
+    def test_missing_output_directory(self):
+        r = run(["import", self.src, self.dir / "nowhere" / "out.txt"])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("cannot write in its directory: No such file or directory", r.stderr)
+
+    def test_slot_keeps_the_previous_file(self):
+        data = self.dir / "data"
+        (data / "model").mkdir(parents=True)
+        knot = data / "model" / "torus_knot.txt"
+        knot.write_text("previous")
+        r = run(["import", self.src, "--slot", "5", "--data", data])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual((data / "model" / "torus_knot.txt.bak").read_text(), "previous")
+        first = knot.read_text()
+        r = run(["import", self.src, "--slot", "5", "--uv", "box"], cwd=data)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("generated (box)", r.stdout)
+        self.assertEqual((data / "model" / "torus_knot.txt.bak").read_text(), first)
+        # Key 0 is the plant's file.
+        self.assertEqual(run(["import", self.src, "--slot", "0", "--data", data]).returncode, 0)
+        self.assertTrue((data / "model" / "plant.txt").exists())
+        self.assertFailure(run(["import", self.src, "--slot", "1", "--data", self.dir / "nodata"]),
+                           self.dir / "nodata", "not a data directory (it has no model directory)")
+
+
+class CheckWarnings(Fixture):
+    def test_warnings(self):
+        def square(half, faces=1):
+            # Two triangles per face, repeated, facing the camera.
+            v = f"4 {2 * faces}\n-{half} -{half} 0\n{half} -{half} 0\n{half} {half} 0\n-{half} {half} 0\n"
+            f = "0 1 2\n0 2 3\n" * faces
+            return v + f + "4\n0 0\n1 0\n1 1\n0 1\n" + f"{2 * faces}\n" + f + "0 0 1\n" * 4
+
+        cases = [
+            ("fits.txt", square(10), []),
+            ("nothing.txt", "3 1\n0 0 0\n1 0 0\n0 1 0\n0 1 2\n0\n0\n", ["draws no triangles"]),
+            ("big.txt", square(60), ["the plate's edge cuts it off"]),
+            ("behind.txt", square(10).replace(" 0\n", " 300\n", 4), ["does not fit the plate"]),
+            ("heavy.txt", square(10, BUDGET // 2 + 1), [f"more than the budget of {BUDGET}"]),
+        ]
+        for name, text, warnings in cases:
+            with self.subTest(name):
+                (self.dir / name).write_text(text)
+                r = run(["check", self.dir / name])
+                self.assertEqual(r.returncode, 0, r.stdout)
+                lines = r.stdout.splitlines()
+                self.assertEqual(len(lines), 1 + len(warnings), r.stdout)
+                for line, w in zip(lines[1:], warnings):
+                    self.assertTrue(line.startswith(f"{self.dir / name}: warning: "), line)
+                    self.assertIn(w, line)
+
+
+if __name__ == "__main__":
+    for exe in (TOOL, SHOT):
+        if not exe.exists():
+            print(f"missing {exe}", file=sys.stderr)
+            sys.exit(1)
+    unittest.main(verbosity=2)

@@ -1,0 +1,452 @@
+// vitrelle-model import: options, the contained reader (a child process that reads the
+// file with Assimp, bakes it and sends back the model text through a pipe), and the
+// atomic write of the result. The parent never runs third-party code on the input.
+#include "import.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/importerdesc.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "app/winproc.h"
+#include "mesh_bake.h"
+
+namespace vmodel {
+
+const char kImportUsage[] =
+    "usage: vitrelle-model import INPUT OUTPUT [options]\n"
+    "       vitrelle-model import INPUT --slot K [--data DIR] [options]\n"
+    "Reads a 3D model in any format Assimp reads (OBJ, STL, PLY, glTF/GLB, COLLADA, 3DS,\n"
+    "FBX, OFF, ...) and writes it as a model text file, fitted to the plate.\n"
+    "  --triangles N      simplify above N triangles (default: the budget, 25000)\n"
+    "  --up y|z           the file's up axis (default: what the format says)\n"
+    "  --uv keep|sphere|box  texture coordinates: the file's (default; sphere when it\n"
+    "                     has none) or generated\n"
+    "  --force            replace OUTPUT if it exists\n"
+    "  --slot K           write the file that digit key K (0-9) loads, in DIR/model,\n"
+    "                     keeping the previous one as NAME.txt.bak\n"
+    "  --data DIR         the data directory for --slot (default: .)\n"
+    "  --timeout SECONDS  give up reading after this long (default 300)\n";
+
+namespace {
+
+constexpr const char* kTool = "vitrelle-model";
+// Beyond this many triangles (after instancing) a file is refused: the reader would need
+// several gigabytes for it.
+constexpr std::size_t kMaxSourceTriangles = 20000000;
+constexpr int kMaxNodeDepth = 256;
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n%s", kTool, what.c_str(), kImportUsage);
+  return 2;
+}
+
+int Failure(const std::string& file, const std::string& what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s: %s\n", kTool, file.c_str(), what.c_str());
+  return 1;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return s;
+}
+
+std::string Extension(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return Lower(path.substr(dot + 1));
+}
+
+bool ParseCount(std::string_view s, long long lo, long long hi, long long& out) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && out >= lo && out <= hi;
+}
+
+// --- the child: read, bake, report ----------------------------------------------------
+
+struct Walk {
+  const aiScene* scene;
+  SourceMesh& out;
+  std::size_t meshes = 0;
+  bool normalsMissing = false, uvsMissing = false;
+  std::string error;
+
+  void Node(const aiNode* node, const aiMatrix4x4& parent, int depth) {
+    if (!error.empty() || node == nullptr) return;
+    if (depth > kMaxNodeDepth) {
+      error = "the node hierarchy is deeper than " + std::to_string(kMaxNodeDepth);
+      return;
+    }
+    const aiMatrix4x4 m = parent * node->mTransformation;
+    for (unsigned i = 0; i < node->mNumMeshes && error.empty(); ++i)
+      if (node->mMeshes[i] < scene->mNumMeshes) Mesh(scene->mMeshes[node->mMeshes[i]], m);
+    for (unsigned i = 0; i < node->mNumChildren; ++i) Node(node->mChildren[i], m, depth + 1);
+  }
+
+  void Mesh(const aiMesh* mesh, const aiMatrix4x4& m) {
+    if (mesh == nullptr || mesh->mVertices == nullptr || !(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) return;
+    const std::size_t base = out.positions.size() / 3;
+    if (out.indices.size() / 3 + mesh->mNumFaces > kMaxSourceTriangles) {
+      error = "more than " + std::to_string(kMaxSourceTriangles) + " triangles";
+      return;
+    }
+    ++meshes;
+    aiMatrix3x3 normalMatrix(m);
+    const bool mirrored = normalMatrix.Determinant() < 0;
+    normalMatrix.Inverse().Transpose();
+    if (!mesh->mNormals) normalsMissing = true;
+    if (!mesh->mTextureCoords[0]) uvsMissing = true;
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+      const aiVector3D p = m * mesh->mVertices[v];
+      out.positions.insert(out.positions.end(), {p.x, p.y, p.z});
+      const aiVector3D n = mesh->mNormals ? normalMatrix * mesh->mNormals[v] : aiVector3D(NAN, NAN, NAN);
+      out.normals.insert(out.normals.end(), {n.x, n.y, n.z});
+      const aiVector3D t = mesh->mTextureCoords[0] ? mesh->mTextureCoords[0][v] : aiVector3D();
+      out.uvs.insert(out.uvs.end(), {t.x, t.y});
+    }
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+      const aiFace& face = mesh->mFaces[f];
+      if (face.mNumIndices != 3 || face.mIndices == nullptr) continue;
+      std::uint32_t a = face.mIndices[0], b = face.mIndices[1], c = face.mIndices[2];
+      if (a >= mesh->mNumVertices || b >= mesh->mNumVertices || c >= mesh->mNumVertices) continue;
+      if (mirrored) std::swap(b, c);
+      out.indices.insert(out.indices.end(), {static_cast<std::uint32_t>(base + a), static_cast<std::uint32_t>(base + b),
+                                             static_cast<std::uint32_t>(base + c)});
+    }
+  }
+};
+
+std::string Number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", v);
+  return buf;
+}
+
+struct ChildRequest {
+  std::string input;
+  BakeOptions options;
+  bool upGiven = false;
+};
+
+// Reads and bakes; "OK" plus the summary line and the model text, or "ER" plus the
+// reason. Runs in the child only.
+std::string ReadAndBake(const ChildRequest& req) {
+  Assimp::Importer importer;
+  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+  const aiScene* scene = importer.ReadFile(req.input, aiProcess_Triangulate | aiProcess_SortByPType);
+  if (scene == nullptr) {
+    std::string why = importer.GetErrorString();
+    while (!why.empty() && (why.back() == '\n' || why.back() == '.' || why.back() == ' ')) why.pop_back();
+    return "ER" + (why.empty() ? std::string("not a model file Assimp reads") : why);
+  }
+  const std::string ext = Extension(req.input);
+  std::string format = ext.empty() ? "model" : ext;
+  if (const aiImporterDesc* desc = importer.GetImporterInfo(importer.GetImporterIndex(ext.c_str())))
+    if (desc->mName && *desc->mName) format = desc->mName;
+
+  BakeOptions options = req.options;
+  if (!req.upGiven) {
+    // STL comes from CAD and printing tools, which stand models on z; FBX says so. (The
+    // 3DS and COLLADA readers turn their files upright themselves.)
+    int upAxis = 1;
+    if (ext == "stl" || (scene->mMetaData && scene->mMetaData->Get("UpAxis", upAxis) && upAxis == 2))
+      options.up = UpAxis::kZ;
+  }
+
+  SourceMesh mesh;
+  Walk walk{scene, mesh, 0, false, false, {}};
+  if (scene->mRootNode) walk.Node(scene->mRootNode, aiMatrix4x4(), 0);
+  if (!walk.error.empty()) return "ER" + walk.error;
+  const std::size_t meshes = walk.meshes;
+  if (walk.normalsMissing) mesh.normals.clear();
+  if (walk.uvsMissing) mesh.uvs.clear();
+  const bool fileUvs = !mesh.uvs.empty();
+  importer.FreeScene();
+
+  const BakeResult r = Bake(mesh, options);
+  if (!r.error.empty()) return "ER" + r.error;
+  std::string s = "OK" + format + ", " + std::to_string(meshes) + (meshes == 1 ? " mesh, " : " meshes, ") +
+                  std::to_string(r.trianglesIn) + " triangles in, " + std::to_string(r.trianglesOut) + " out";
+  if (r.trianglesDropped) s += " (" + std::to_string(r.trianglesDropped) + " without area dropped)";
+  s += r.simplified ? ", simplified to the budget of " : ", budget ";
+  s += std::to_string(options.budget) + "; size " + Number(r.extent[0]) + " x " + Number(r.extent[1]) + " x " +
+       Number(r.extent[2]) + (options.up == UpAxis::kZ ? " (z up)" : " (y up)") + ", plate reach " +
+       Number(r.reach) + "; normals " + (r.normalsGenerated ? "generated" : "from the file") +
+       ", texture coordinates ";
+  if (r.uvsMade == UvMode::kKeep)
+    s += "from the file";
+  else
+    s += std::string(r.uvsMade == UvMode::kBox ? "generated (box)" : "generated (sphere)") +
+         (fileUvs ? " in place of the file's" : "");
+  s += "\n";
+  s += r.text;
+  return s;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+[[noreturn]] void RunChild(const ChildRequest& req, int out) {
+  // No core file, and nothing of the reader's own printing reaches the terminal.
+  const rlimit noCore = {0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+    if (null > 2) ::close(null);
+  }
+  // Test hook: a reader that crashes, aborts or hangs.
+  if (const char* fault = std::getenv("VITRELLE_MODEL_TEST_FAULT")) {
+    if (std::strcmp(fault, "crash") == 0) ::raise(SIGSEGV);
+    if (std::strcmp(fault, "abort") == 0) std::abort();
+    if (std::strcmp(fault, "hang") == 0)
+      for (;;) ::pause();
+  }
+  std::string reply;
+  try {
+    reply = ReadAndBake(req);
+  } catch (const std::bad_alloc&) {
+    reply = "ERout of memory";
+  } catch (const std::exception& e) {
+    reply = std::string("ER") + e.what();
+  }
+  ::_exit(WriteAll(out, reply.data(), reply.size()) ? 0 : 3);
+}
+
+double Now() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Runs the child and collects its reply. False with the reason when the child failed,
+// crashed, or took longer than the timeout (it is killed then).
+bool ReadContained(const ChildRequest& req, double timeout, std::string& reply, std::string& why) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    why = std::string("cannot start the reader: ") + std::strerror(errno);
+    return false;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    why = std::string("cannot start the reader: ") + std::strerror(errno);
+    ::close(fds[0]), ::close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    RunChild(req, fds[1]);
+  }
+  ::close(fds[1]);
+  const double deadline = Now() + timeout;
+  bool timedOut = false;
+  char buf[1 << 16];
+  for (;;) {
+    const double left = deadline - Now();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p = {fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min(left * 1000 + 1, 60000.0)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    reply.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  if (timedOut) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut) {
+    why = "reading took longer than " + Number(timeout) + " seconds; stopped";
+    return false;
+  }
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    const char* name = ::sigabbrev_np(sig);
+    why = "the reader crashed on this file (" + (name ? "SIG" + std::string(name) : "signal " + std::to_string(sig)) + ")";
+    return false;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.size() < 2) {
+    why = "the reader ended without an answer";
+    return false;
+  }
+  if (reply.compare(0, 2, "OK") != 0) {
+    why = reply.compare(0, 2, "ER") == 0 ? reply.substr(2) : "the reader gave no model";
+    return false;
+  }
+  return true;
+}
+
+// --- the output -----------------------------------------------------------------------
+
+enum class Existing { kRefuse, kReplace, kBackUp };
+
+std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Writes a temporary file beside path and renames it into place, so that path holds
+// either its old contents or the whole new model, never part of it.
+bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = dir + "/." + name + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    why = Errno("cannot write in its directory");
+    return false;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  if (!ok) why = Errno("cannot write");
+  if (::close(fd) != 0 && ok) ok = false, why = Errno("cannot write");
+  if (ok && existing == Existing::kRefuse) {
+    // link fails rather than replace an existing file.
+    if (::link(temp.c_str(), path.c_str()) != 0) {
+      ok = false;
+      why = errno == EEXIST ? "exists; use --force to replace it" : Errno("cannot create");
+    }
+  } else if (ok) {
+    struct stat st;
+    if (existing == Existing::kBackUp && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      const std::string backup = path + ".bak";
+      if ((::unlink(backup.c_str()) != 0 && errno != ENOENT) || ::link(path.c_str(), backup.c_str()) != 0) {
+        ok = false;
+        why = Errno(("cannot keep the previous file as " + backup).c_str());
+      }
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+      ok = false;
+      why = Errno("cannot replace");
+    }
+  }
+  ::unlink(temp.c_str());  // after link, or on failure; gone already after rename
+  return ok;
+}
+
+}  // namespace
+
+int ImportMain(int argc, char** argv) {
+  std::vector<std::string> positional;
+  ChildRequest req;
+  long long slot = -1, timeout = 300;
+  std::string dataDir = ".";
+  bool force = false, dataGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kImportUsage, stdout);
+      return 0;
+    }
+    if (a == "--force") {
+      force = true;
+      continue;
+    }
+    if (a.size() > 2 && a.substr(0, 2) == "--") {
+      if (i + 1 >= argc) return UsageError("missing value for " + std::string(a));
+      const std::string_view v = argv[++i];
+      long long n;
+      if (a == "--triangles") {
+        if (!ParseCount(v, 1, 10000000, n)) return UsageError("--triangles takes a number from 1 to 10000000");
+        req.options.budget = static_cast<std::size_t>(n);
+      } else if (a == "--up") {
+        if (v != "y" && v != "z") return UsageError("--up takes y or z");
+        req.options.up = v == "z" ? UpAxis::kZ : UpAxis::kY;
+        req.upGiven = true;
+      } else if (a == "--uv") {
+        if (v != "keep" && v != "sphere" && v != "box") return UsageError("--uv takes keep, sphere or box");
+        req.options.uv = v == "box" ? UvMode::kBox : v == "sphere" ? UvMode::kSphere : UvMode::kKeep;
+      } else if (a == "--slot") {
+        if (!ParseCount(v, 0, 9, slot)) return UsageError("--slot takes a digit key, 0 to 9");
+      } else if (a == "--data") {
+        dataDir = std::string(v);
+        dataGiven = true;
+      } else if (a == "--timeout") {
+        if (!ParseCount(v, 1, 86400, timeout)) return UsageError("--timeout takes seconds, 1 to 86400");
+      } else {
+        return UsageError("unknown option " + std::string(a));
+      }
+      continue;
+    }
+    positional.emplace_back(a);
+  }
+  if (positional.empty()) return UsageError("no input file");
+  if (slot < 0 && positional.size() != 2) return UsageError(positional.size() < 2 ? "no output file" : "too many files");
+  if (slot >= 0 && positional.size() != 1) return UsageError("--slot takes the place of OUTPUT");
+  if (slot < 0 && dataGiven) return UsageError("--data goes with --slot");
+  req.input = positional[0];
+
+  std::string output;
+  if (slot >= 0) {
+    for (const ModelKey& row : kModelTable)
+      if (row.state == slot) output = row.file;
+    std::replace(output.begin(), output.end(), '\\', '/');
+    struct stat st;
+    const std::string modelDir = dataDir + "/model";
+    if (::stat(modelDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return Failure(dataDir, "not a data directory (it has no model directory)");
+    output = dataDir + "/" + output;
+  } else {
+    output = positional[1];
+    struct stat st;
+    if (!force && ::stat(output.c_str(), &st) == 0) return Failure(output, "exists; use --force to replace it");
+  }
+  {
+    const int fd = ::open(req.input.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) return Failure(req.input, std::strerror(errno));
+    const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (dir) return Failure(req.input, "is a directory");
+  }
+
+  std::string reply, why;
+  if (!ReadContained(req, static_cast<double>(timeout), reply, why)) return Failure(req.input, why);
+  const std::size_t eol = reply.find('\n');
+  if (eol == std::string::npos) return Failure(req.input, "the reader gave no model");
+  const std::string summary = reply.substr(2, eol - 2);
+  const std::string text = reply.substr(eol + 1);
+  reply = std::string();
+
+  const Existing existing = slot >= 0 ? Existing::kBackUp : force ? Existing::kReplace : Existing::kRefuse;
+  if (!WriteAtomically(output, text, existing, why)) return Failure(output, why);
+  std::printf("%s: %s -> %s (%zu bytes)\n", req.input.c_str(), summary.c_str(), output.c_str(), text.size());
+  return 0;
+}
+
+}  // namespace vmodel

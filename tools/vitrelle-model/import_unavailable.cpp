@@ -1,0 +1,18 @@
+// The import where Assimp is not built (the Windows exe): check works, import says why
+// it does not.
+#include <cstdio>
+
+#include "import.h"
+
+namespace vmodel {
+
+const char kImportUsage[] =
+    "vitrelle-model import is not part of this build (Assimp is built for Linux only);\n"
+    "import on Linux and copy the model file into model/.\n";
+
+int ImportMain(int, char**) {
+  std::fprintf(stderr, "vitrelle-model: import is not part of this build (Assimp is built for Linux only)\n");
+  return 1;
+}
+
+}  // namespace vmodel
