@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every suite through ctest:
 # unit and GL tests (OSMesa), end-to-end tests of both binaries (Xvfb, Wine), both
-# Windows package under Wine, the Linux package through its menu entry, a sanitizer soak and leak check, and short fuzz runs.
+# packages as a user unpacks them, a sanitizer soak and leak check, and short fuzz runs.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -10,21 +10,17 @@ links directly.
 
 from __future__ import annotations
 
-import atexit
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tarfile
-import tempfile
-import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing written next to the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import package_readme  # noqa: E402
+import package_checks  # noqa: E402
 import xharness as xh  # noqa: E402
 
 CAPTION = "Project: Vitrelle"
@@ -33,17 +29,6 @@ TOP = "vitrelle-linux"
 EXECUTABLES = {"vitrelle", "add-to-menu.sh"}
 # Always there wherever a program runs at all; the README need not name them.
 BASE_PACKAGES = {"libc6", "libstdc++6", "libgcc-s1"}
-MIN_WINDOW_COLOURS = 200
-MIN_FLOOR_COLOURS = 8
-
-_scratch: list[Path] = []
-
-
-@atexit.register
-def _remove_scratch() -> None:
-    for d in _scratch:
-        shutil.rmtree(d, ignore_errors=True)
-
 
 def package_tar() -> Path:
     env = os.environ.get("VITRELLE_LINUX_TAR")
@@ -52,9 +37,7 @@ def package_tar() -> Path:
 
 def unpack() -> Path:
     """A fresh copy of the package in an awkwardly named folder; returns its top folder."""
-    root = Path(tempfile.mkdtemp(prefix="vitrelle-package-", dir="/tmp"))
-    _scratch.append(root)
-    where = root / 'my games $HOME "x"'
+    where = package_checks.scratch_dir() / 'my games $HOME "x"'
     where.mkdir()
     with tarfile.open(package_tar()) as t:
         t.extractall(where, filter="tar")
@@ -133,7 +116,7 @@ def case_archive_holds_program_data_and_menu_entry(session: xh.XSession) -> None
 
 def case_readme_names_every_runtime_package(session: xh.XSession) -> None:
     data = unpack()
-    package_readme.check_readme(data, extra_topics=("add-to-menu.sh", "apt-get install"))
+    package_checks.check_readme(data, extra_topics=("add-to-menu.sh", "apt-get install"))
     readme = (data / "README.md").read_text(encoding="utf-8")
     listed = set(re.findall(r"[a-z0-9][a-z0-9.+-]+", readme[readme.find("apt-get install"):][:400]))
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]",
@@ -182,21 +165,7 @@ def case_menu_entry_starts_the_program_in_its_folder(session: xh.XSession) -> No
     program = session.start(argv, entry["Path"])
     window = session.find_window(CAPTION, timeout=30, program=program)
     g = session.geometry(window)
-    floor = xh.Geometry(g.x + g.width // 4, g.y + g.height * 3 // 4, g.width // 2, g.height // 6)
-    deadline = time.monotonic() + 30
-    while True:
-        shot = session.screenshot()
-        window_colours = len(shot.region_colours(g))
-        floor_colours = len(shot.region_colours(floor, step=3))
-        if window_colours >= MIN_WINDOW_COLOURS and floor_colours >= MIN_FLOOR_COLOURS:
-            break
-        if not program.running():
-            raise AssertionError(f"the program ended (code {program.popen.returncode}); "
-                                 f"output:\n{program.output.text()}")
-        if time.monotonic() > deadline:
-            raise AssertionError(f"no textured room: {window_colours} colours in the window, "
-                                 f"{floor_colours} on the floor")
-        time.sleep(0.3)
+    package_checks.wait_for_textured_room(session, program, g, "linux_package")
     got = session.hold_key_until_exit("Escape", program, window=window, timeout=30)
     if got != 0:
         raise AssertionError(f"exit code {got} after Escape; output:\n{program.output.text()}")

@@ -10,15 +10,12 @@ section), and the packed README is the user's, with no broken links.
 
 from __future__ import annotations
 
-import atexit
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import time
 import xml.etree.ElementTree as ET
 import zipfile
 from pathlib import Path
@@ -26,7 +23,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # nothing written next to the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import package_readme  # noqa: E402
+import package_checks  # noqa: E402
 import xharness as xh  # noqa: E402
 
 CAPTION = "Project: Vitrelle"
@@ -34,19 +31,6 @@ SCREEN = (1024, 768)
 TOP = "vitrelle-windows"
 PICTURES = ("chrom", "floor", "glass", "potolok", "wall", "door", "picture1", "picture2", "picture3", "picture4",
             "picture5", "nuclear", "aka", "aug", "contr", "butterfly", "plant", "steel")
-# A textured room in a sample grid of the window shows far more colours than this; an
-# untextured or black frame shows a handful.
-MIN_WINDOW_COLOURS = 200
-MIN_FLOOR_COLOURS = 8
-
-_unpacked: list[Path] = []
-
-
-@atexit.register
-def _remove_unpacked() -> None:
-    for d in _unpacked:
-        shutil.rmtree(d, ignore_errors=True)
-
 
 def package_zip() -> Path:
     env = os.environ.get("VITRELLE_WINDOWS_ZIP")
@@ -55,8 +39,7 @@ def package_zip() -> Path:
 
 def unpack() -> Path:
     """A fresh copy of the package; returns the directory that holds vitrelle.exe."""
-    root = Path(tempfile.mkdtemp(prefix="vitrelle-package-", dir="/tmp"))
-    _unpacked.append(root)
+    root = package_checks.scratch_dir()
     with zipfile.ZipFile(package_zip()) as z:
         z.extractall(root)
     return root / TOP
@@ -192,7 +175,7 @@ def case_exe_has_icon_version_and_manifest(session: xh.XSession) -> None:
 
 def case_readme_is_the_users(session: xh.XSession) -> None:
     data = unpack()
-    package_readme.check_readme(data, extra_topics=("vitrelle.exe", "Start in"))
+    package_checks.check_readme(data, extra_topics=("vitrelle.exe", "Start in"))
 
 
 def case_unpacked_exe_draws_the_room_and_escape_ends(session: xh.XSession) -> None:
@@ -206,25 +189,7 @@ def case_unpacked_exe_draws_the_room_and_escape_ends(session: xh.XSession) -> No
     if (g.x, g.y, g.width, g.height) != (0, 0, 1024, 768):
         raise AssertionError(f"window at {g}, expected 1024x768 at (0, 0) as the shipped config.ini says")
 
-    # The floor: a band below the centre (under the plate and the model), away from the edges.
-    floor = xh.Geometry(g.x + g.width // 4, g.y + g.height * 3 // 4, g.width // 2, g.height // 6)
-    deadline = time.monotonic() + 30
-    while True:
-        shot = session.screenshot()
-        window_colours = len(shot.region_colours(g))
-        floor_colours = len(shot.region_colours(floor, step=3))
-        if window_colours >= MIN_WINDOW_COLOURS and floor_colours >= MIN_FLOOR_COLOURS:
-            break
-        if not program.running():
-            raise AssertionError(f"the program ended (code {program.popen.returncode}); "
-                                 f"output:\n{program.output.text()}")
-        if time.monotonic() > deadline:
-            session.screenshot(save_as=xh.artifacts_dir() / "windows_package-room.png")
-            raise AssertionError(f"no textured room: {window_colours} colours in the window "
-                                 f"(want {MIN_WINDOW_COLOURS}), {floor_colours} on the floor "
-                                 f"(want {MIN_FLOOR_COLOURS})")
-        time.sleep(0.5)
-    xh.log(f"room drawn: {window_colours} colours in the window, {floor_colours} on the floor")
+    package_checks.wait_for_textured_room(session, program, g, "windows_package")
 
     # Escape is looked at once per frame, so it is held as a user would, not tapped.
     got = session.hold_key_until_exit("Escape", program, window=window, timeout=30)
