@@ -61,7 +61,8 @@ const tool::Info kInfo = {
 int main(int argc, char** argv) {
   tool::Args args;
   if (const int code = tool::Parse(kInfo, argc, argv, {}, args); code >= 0) return code;
-  if (args.operands.size() != 1) return tool::UsageError(kInfo, args.operands.empty() ? "no DIR given" : "only one DIR");
+  if (args.operands.size() != 1)
+    return tool::UsageError(kInfo, args.operands.empty() ? "no DIR given" : "only one DIR");
   fs::path root = std::string(args.operands[0]);
   std::error_code ec;
   for (const fs::path& dir : {root, root / "bmp", root / "model"}) {

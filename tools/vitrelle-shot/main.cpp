@@ -133,12 +133,14 @@ int main(int argc, char** argv) {
     } else if (name == "--help-shown") {
       help = true;
     } else if (name == "--size") {
-      if (!ParseSize(v, width, height)) return tool::UsageError(kInfo, "bad size " + v + " (want WxH, e.g. 800x600)");
+      if (!ParseSize(v, width, height))
+        return tool::UsageError(kInfo, "bad size " + v + " (want WxH, e.g. 800x600)");
     } else if (name == "--camera") {
       if (!(hasCamera = ParseCamera(v, camera)))
         return tool::UsageError(kInfo, "bad camera " + v + " (want X,Z,YAW,PITCH, e.g. 1.4,7,3.6,0)");
     } else if (name == "--model") {
-      if (!(ParseInt(v, model) && model >= 0 && model <= 9)) return tool::UsageError(kInfo, "bad model " + v + " (want 0 to 9)");
+      if (!(ParseInt(v, model) && model >= 0 && model <= 9))
+        return tool::UsageError(kInfo, "bad model " + v + " (want 0 to 9)");
     } else if (name == "--out") {
       if (v.empty()) return tool::UsageError(kInfo, "empty --out");
       out = v;
