@@ -102,7 +102,7 @@ CASES += [
     ("vitrelle-shot", ["--hologram=1"], nothing, 2, None, usage("vitrelle-shot")),
     ("vitrelle-shot", ["--size", "8x8"], nothing, 1, None, r"\Avitrelle-shot: model/teaport.txt: .+\n\Z"),
     ("vitrelle-shot", ["--size", "8x8", "--model", "5"], data_dir("torus_knot.txt"), 1, None,
-     r"\Avitrelle-shot: model/torus_knot.txt: Invalid numeric input \(NumericInputError\)\n\Z"),
+     r"\Avitrelle-shot: model/torus_knot.txt: Invalid numeric input \(NumericInputError\) at byte 4\n\Z"),
     ("vitrelle-shot", ["--size", "8x8", "--out", "no/such/dir/x.png"], data_dir(), 1, None,
      r"\Avitrelle-shot: no/such/dir/x.png: .+\n\Z"),
     ("vitrelle-shot", ["--size=8x8", "--out", "x.png"], data_dir(), 0, None, None),

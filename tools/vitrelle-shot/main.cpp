@@ -104,7 +104,9 @@ bool ModelLoads(const char* file) {
     std::string shown = file;
     for (char& c : shown)
       if (c == '\\') c = '/';
-    tool::Report(kInfo, shown, std::string(e.what()) + " (" + e.kind() + ")");
+    std::string message = std::string(e.what()) + " (" + e.kind() + ")";
+    if (const long long offset = LastModelFailureOffset(); offset >= 0) message += " at byte " + std::to_string(offset);
+    tool::Report(kInfo, shown, message);
     return false;
   }
   return true;
