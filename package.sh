@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release archives in dist/: `./package.sh windows` gives vitrelle-windows.zip
 # (the static exe), `./package.sh linux` gives vitrelle-linux.tar.gz; no argument makes both.
-# Each holds the program, its data directory (config.ini, bmp/, model/) and README.md.
+# Each holds the program, its data directory (config.ini, bmp/, model/) and the user's
+# README.md (packaging/README.md); the Linux one also its menu entry and icon.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -56,12 +57,13 @@ windows_tree() {
   cmake --build "$build_windows" -j "$jobs" --target vitrelle vitrelle-model
 }
 
-# Data directory and README into $1 (a fresh directory).
+# Data directory and the user's README into $1 (a fresh directory). The README in the
+# source root is the developers' one; it points at build trees and pictures not packed.
 stage_common() {
   local dir=$1
   "$build/tools/make-assets/make-assets" "$dir" >/dev/null || die "make-assets failed"
   [ -d "$dir/model" ] && [ -d "$dir/bmp" ] && [ -f "$dir/config.ini" ] || die "make-assets wrote no data"
-  cp README.md "$dir/README.md"
+  cp packaging/README.md "$dir/README.md"
 }
 
 # Same modes and times on every file, whatever the umask and the clock said.
@@ -69,7 +71,7 @@ normalise() {
   local dir=$1
   find "$dir" -type d -exec chmod 755 {} +
   find "$dir" -type f -exec chmod 644 {} +
-  find "$dir" -type f \( -name vitrelle -o -name vitrelle-model -o -name '*.exe' \) -exec chmod 755 {} +
+  find "$dir" -type f \( -name vitrelle -o -name vitrelle-model -o -name '*.exe' -o -name '*.sh' \) -exec chmod 755 {} +
   find "$dir" -exec touch -h -d "@$epoch" {} +
 }
 
@@ -100,8 +102,8 @@ package_windows() {
   cp "$exe" "$dir/vitrelle.exe"
   cp "$tool" "$dir/vitrelle-model.exe"
   stage_common "$dir"
-  # Windows users open the settings in Notepad: CRLF line ends there.
-  sed -i 's/\r\?$/\r/' "$dir/config.ini"
+  # Windows users open the settings and the README in Notepad: CRLF line ends there.
+  sed -i 's/\r\?$/\r/' "$dir/config.ini" "$dir/README.md"
   normalise "$dir"
 
   mkdir -p dist
@@ -110,36 +112,6 @@ package_windows() {
   # sorted order.
   (cd "$stage" && python3 -m zipfile -c "$OLDPWD/dist/vitrelle-windows.zip" vitrelle-windows)
   echo "dist/vitrelle-windows.zip: $(stat -c %s dist/vitrelle-windows.zip) bytes"
-}
-
-runtime_note() {
-  cat <<'EOF'
-Vitrelle for Linux (x86_64, built on Debian)
-
-Start it from this directory, where its data lives (config.ini, bmp/, model/):
-
-    cd vitrelle-linux && ./vitrelle
-
-It needs these Debian packages at run time:
-
-    sudo apt-get install libsdl2-2.0-0 libfreetype6 libfontconfig1 fonts-liberation2 \
-        libgl1 libglu1-mesa xfonts-base
-
-  libsdl2-2.0-0      window, input, OpenGL context and message boxes
-  libfreetype6       glyphs of the heads-up display
-  libfontconfig1     finds the font (Liberation Sans)
-  fonts-liberation2  the font itself
-  libgl1             OpenGL (with the system's Mesa or vendor driver)
-  libglu1-mesa       GLU (perspective projection, mipmaps)
-  xfonts-base        the fixed font that SDL's own message boxes use when zenity is absent
-
-vitrelle-model (check and import model files) also needs:
-
-    sudo apt-get install libassimp5 libmeshoptimizer2d
-
-config.ini as shipped opens a 1024 x 768 window at the top-left corner; see README.md for
-its keys. Without config.ini the program switches to full screen.
-EOF
 }
 
 package_linux() {
@@ -156,7 +128,8 @@ package_linux() {
   cp "$tool" "$dir/vitrelle-model"
   strip --strip-unneeded "$dir/vitrelle" "$dir/vitrelle-model" 2>/dev/null || true
   stage_common "$dir"
-  runtime_note >"$dir/RUNTIME.txt"
+  cp packaging/linux/vitrelle.desktop packaging/linux/add-to-menu.sh "$dir/"
+  python3 packaging/make-icon.py --png "$dir/vitrelle.png" || die "cannot draw the icon"
   normalise "$dir"
 
   mkdir -p dist

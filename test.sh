@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every suite through ctest:
-# unit and GL tests (OSMesa), end-to-end tests of both binaries (Xvfb, Wine), the
-# Windows package under Wine, a sanitizer soak and leak check, and short fuzz runs.
+# unit and GL tests (OSMesa), end-to-end tests of both binaries (Xvfb, Wine), both
+# packages as a user unpacks them, a sanitizer soak and leak check, and short fuzz runs.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,6 +16,7 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 cmake --build build-windows -j "$jobs"
 ./package.sh windows   # dist/vitrelle-windows.zip, run under Wine by the package test
+./package.sh linux     # dist/vitrelle-linux.tar.gz, unpacked and started by its own test
 
 # The fuzz targets: clang with libFuzzer, ASan and UBSan (only the targets themselves).
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

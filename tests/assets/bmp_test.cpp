@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,56 @@ TEST(ImageLoader, BrokenOrLyingFilesGiveNoImage) {
     FreeImage(image);
   }
   EXPECT_EQ(DecodeImageMemory(nullptr, 0), nullptr);
+}
+
+// The variant files of tests/data/bmp (made by make_variants.py there): each listed as
+// "loads", with its exact picture in NAME.ppm (top row first), or "refused".
+TEST(ImageLoader, VariantFilesLoadExactlyOrAreRefused) {
+  const fs::path dir = fs::path(VITRELLE_TEST_DATA) / "bmp";
+  std::ifstream list(dir / "variants.txt");
+  ASSERT_TRUE(list) << "no " << (dir / "variants.txt");
+  std::string line;
+  int files = 0;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, outcome;
+    fields >> name >> outcome;
+    SCOPED_TRACE(line);
+    ++files;
+    ImageRecord* image = DecodeImageFile((dir / (name + ".bmp")).string().c_str());
+    if (outcome == "refused") {
+      EXPECT_EQ(image, nullptr);
+      FreeImage(image);
+      continue;
+    }
+    ASSERT_EQ(outcome, "loads");
+    ASSERT_NE(image, nullptr);
+    std::ifstream ppm(dir / (name + ".ppm"), std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    ppm >> magic >> w >> h >> maxval;
+    ppm.get();
+    std::vector<unsigned char> expected(static_cast<std::size_t>(w) * h * 3);
+    ppm.read(reinterpret_cast<char*>(expected.data()), static_cast<std::streamsize>(expected.size()));
+    ASSERT_TRUE(ppm && magic == "P6" && maxval == 255) << name << ".ppm is not a binary PPM";
+    ASSERT_EQ(image->width, w);
+    ASSERT_EQ(image->height, h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const unsigned char* e = &expected[(static_cast<std::size_t>(y) * w + x) * 3];
+        const Rgb want{e[0], e[1], e[2]};
+        const Rgb got = At(*image, x, h - 1 - y);
+        if (got != want && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << " (from the top) is " << int(got[0]) << " " << int(got[1])
+                        << " " << int(got[2]) << ", want " << int(want[0]) << " " << int(want[1]) << " "
+                        << int(want[2]);
+      }
+    EXPECT_EQ(wrong, 0);
+    FreeImage(image);
+  }
+  EXPECT_GT(files, 0);
 }
 
 // A scratch directory that is the process's current directory for one test.

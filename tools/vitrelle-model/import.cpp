@@ -29,6 +29,7 @@
 
 #include "app/winproc.h"
 #include "mesh_bake.h"
+#include "tool_args.h"
 
 namespace vmodel {
 
@@ -55,15 +56,13 @@ constexpr const char* kTool = "vitrelle-model";
 constexpr std::size_t kMaxSourceTriangles = 20000000;
 constexpr int kMaxNodeDepth = 256;
 
-int UsageError(const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n%s", kTool, what.c_str(), kImportUsage);
-  return 2;
-}
+const tool::Info kImportInfo = {kTool, kImportUsage, ""};
+
+int UsageError(const std::string& what) { return tool::UsageError(kImportInfo, what); }
 
 int Failure(const std::string& file, const std::string& what) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s: %s\n", kTool, file.c_str(), what.c_str());
-  return 1;
+  return tool::Fail(kImportInfo, file, what);
 }
 
 std::string Lower(std::string s) {
@@ -361,49 +360,40 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
 
 }  // namespace
 
-int ImportMain(int argc, char** argv) {
-  std::vector<std::string> positional;
+int ImportMain(int argc, char** argv, int first) {
+  static const tool::OptionSpec kOptions[] = {
+      {"--triangles", true}, {"--up", true},      {"--uv", true},     {"--slot", true},
+      {"--data", true},      {"--timeout", true}, {"--force", false},
+  };
+  tool::Args args;
+  if (const int code = tool::Parse(kImportInfo, argc, argv, kOptions, args, first); code >= 0) return code;
+  std::vector<std::string> positional(args.operands.begin(), args.operands.end());
   ChildRequest req;
   long long slot = -1, timeout = 300;
   std::string dataDir = ".";
   bool force = false, dataGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kImportUsage, stdout);
-      return 0;
-    }
+  for (const auto& [a, v] : args.options) {
+    long long n;
     if (a == "--force") {
       force = true;
-      continue;
+    } else if (a == "--triangles") {
+      if (!ParseCount(v, 1, 10000000, n)) return UsageError("--triangles takes a number from 1 to 10000000");
+      req.options.budget = static_cast<std::size_t>(n);
+    } else if (a == "--up") {
+      if (v != "y" && v != "z") return UsageError("--up takes y or z");
+      req.options.up = v == "z" ? UpAxis::kZ : UpAxis::kY;
+      req.upGiven = true;
+    } else if (a == "--uv") {
+      if (v != "keep" && v != "sphere" && v != "box") return UsageError("--uv takes keep, sphere or box");
+      req.options.uv = v == "box" ? UvMode::kBox : v == "sphere" ? UvMode::kSphere : UvMode::kKeep;
+    } else if (a == "--slot") {
+      if (!ParseCount(v, 0, 9, slot)) return UsageError("--slot takes a digit key, 0 to 9");
+    } else if (a == "--data") {
+      dataDir = std::string(v);
+      dataGiven = true;
+    } else if (a == "--timeout") {
+      if (!ParseCount(v, 1, 86400, timeout)) return UsageError("--timeout takes seconds, 1 to 86400");
     }
-    if (a.size() > 2 && a.substr(0, 2) == "--") {
-      if (i + 1 >= argc) return UsageError("missing value for " + std::string(a));
-      const std::string_view v = argv[++i];
-      long long n;
-      if (a == "--triangles") {
-        if (!ParseCount(v, 1, 10000000, n)) return UsageError("--triangles takes a number from 1 to 10000000");
-        req.options.budget = static_cast<std::size_t>(n);
-      } else if (a == "--up") {
-        if (v != "y" && v != "z") return UsageError("--up takes y or z");
-        req.options.up = v == "z" ? UpAxis::kZ : UpAxis::kY;
-        req.upGiven = true;
-      } else if (a == "--uv") {
-        if (v != "keep" && v != "sphere" && v != "box") return UsageError("--uv takes keep, sphere or box");
-        req.options.uv = v == "box" ? UvMode::kBox : v == "sphere" ? UvMode::kSphere : UvMode::kKeep;
-      } else if (a == "--slot") {
-        if (!ParseCount(v, 0, 9, slot)) return UsageError("--slot takes a digit key, 0 to 9");
-      } else if (a == "--data") {
-        dataDir = std::string(v);
-        dataGiven = true;
-      } else if (a == "--timeout") {
-        if (!ParseCount(v, 1, 86400, timeout)) return UsageError("--timeout takes seconds, 1 to 86400");
-      } else {
-        return UsageError("unknown option " + std::string(a));
-      }
-      continue;
-    }
-    positional.emplace_back(a);
   }
   if (positional.empty()) return UsageError("no input file");
   if (slot < 0 && positional.size() != 2) return UsageError(positional.size() < 2 ? "no output file" : "too many files");

@@ -13,7 +13,7 @@ namespace vmodel {
 extern const char kImportUsage[];
 
 // The import subcommand; argv[0] is "import". Returns the exit code.
-int ImportMain(int argc, char** argv);
+int ImportMain(int argc, char** argv, int first);
 
 // What is wrong with a loaded display model: nothing drawn, cut off by the plate's edge,
 // more triangles than the budget. Empty when it shows well.

@@ -10,7 +10,7 @@ const char kImportUsage[] =
     "vitrelle-model import is not part of this build (Assimp is built for Linux only);\n"
     "import on Linux and copy the model file into model/.\n";
 
-int ImportMain(int, char**) {
+int ImportMain(int, char**, int) {
   std::fprintf(stderr, "vitrelle-model: import is not part of this build (Assimp is built for Linux only)\n");
   return 1;
 }

@@ -4,25 +4,33 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
 #include "import.h"
 #include "platform/platform.h"
+#include "tool_args.h"
 
 namespace {
 
-void Usage(std::FILE* out) {
-  std::fprintf(out,
-               "usage: vitrelle-model check FILE...\n"
-               "Loads each model file as the program does and prints its vertex, face,\n"
-               "texture-coordinate and texture-face counts and the triangles drawn, or the\n"
-               "error and the byte offset and line of the token at fault.\n"
-               "Warns about a model that draws nothing, does not fit the plate or has more\n"
-               "triangles than the budget. Exits 0 when every file loads, 1 otherwise.\n\n");
-  std::fputs(vmodel::kImportUsage, out);
-}
+const tool::Info kInfo = {
+    "vitrelle-model",
+    "usage: vitrelle-model check FILE...\n"
+    "       vitrelle-model import INPUT OUTPUT [options]\n"
+    "       vitrelle-model import INPUT --slot K [--data DIR] [options]\n",
+    "check loads each model file as the program does and prints its vertex, face,\n"
+    "texture-coordinate and texture-face counts and the triangles drawn; a file that does\n"
+    "not load is reported on stderr as \"vitrelle-model: FILE: error\" with the byte offset,\n"
+    "line and column of the token at fault. It warns about a model that draws nothing, does\n"
+    "not fit the plate or has more triangles than the budget.\n"
+    "import turns a model in another format into a model file (import --help tells more).\n"
+    "Exits 0 when every file loads (or the import is written), 1 when one does not, 2 on a\n"
+    "usage error.\n"
+    "  --help     this text\n"
+    "  --version  the version\n",
+};
 
 // Loads one file; the path is taken as given (relative to the current directory or
 // absolute). Throws what the loader throws; parsed tells whether the bytes were read.
@@ -45,7 +53,7 @@ bool Check(const char* path) {
   try {
     Load(path, model, bytes, parsed);
   } catch (const VitrelleError& e) {
-    std::printf("%s: %s (%s)", path, e.what(), e.kind());
+    std::string message = std::string(e.what()) + " (" + e.kind() + ")";
     const long long offset = parsed ? LastModelFailureOffset() : -1;
     if (offset >= 0 && static_cast<unsigned long long>(offset) <= bytes.size()) {
       long long line = 1, column = 1;
@@ -57,9 +65,10 @@ bool Check(const char* path) {
           ++column;
         }
       }
-      std::printf(" at byte %lld, line %lld, column %lld", offset, line, column);
+      message += " at byte " + std::to_string(offset) + ", line " + std::to_string(line) + ", column " +
+                 std::to_string(column);
     }
-    std::printf("\n");
+    tool::Report(kInfo, path, message);
     return false;
   }
   // A load that succeeds keeps every index within its arrays, so Draw issues one
@@ -71,20 +80,39 @@ bool Check(const char* path) {
   return true;
 }
 
+// check FILE...: argv[first..] are the files (and options, of which check has none).
+int RunCheck(int argc, char** argv, int first) {
+  tool::Args args;
+  if (const int code = tool::Parse(kInfo, argc, argv, {}, args, first); code >= 0) return code;
+  if (args.operands.empty()) return tool::UsageError(kInfo, "check needs at least one FILE");
+  bool allLoaded = true;
+  for (std::string_view file : args.operands) allLoaded = Check(std::string(file).c_str()) && allLoaded;
+  std::fflush(stdout);
+  return allLoaded ? tool::kOk : tool::kFailed;
+}
+
+// One row per subcommand: its name and what runs it; each reads its own arguments from
+// argv[first..] with tool::Parse.
+struct Command {
+  std::string_view name;
+  int (*run)(int argc, char** argv, int first);
+};
+const Command kCommands[] = {
+    {"check", RunCheck},
+    {"import", vmodel::ImportMain},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    Usage(stdout);
-    return 0;
+  if (argc < 2 || argv[1][0] == '-') {
+    // No command: only --help, --version or a usage error can follow.
+    tool::Args args;
+    if (const int code = tool::Parse(kInfo, argc, argv, {}, args); code >= 0) return code;
+    return tool::UsageError(kInfo, "no command given");
   }
-  if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return vmodel::ImportMain(argc - 1, argv + 1);
-  if (argc < 3 || std::strcmp(argv[1], "check") != 0) {
-    Usage(stderr);
-    return 1;
-  }
-  bool allLoaded = true;
-  for (int i = 2; i < argc; ++i) allLoaded = Check(argv[i]) && allLoaded;
-  std::fflush(stdout);
-  return allLoaded ? 0 : 1;
+  const std::string_view name = argv[1];
+  for (const Command& command : kCommands)
+    if (command.name == name) return command.run(argc, argv, 2);
+  return tool::UsageError(kInfo, "unknown command " + std::string(name));
 }

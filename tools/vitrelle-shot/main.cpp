@@ -17,15 +17,43 @@
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
 #include "assets/glinc.h"
+#include "assets/errors.h"
 #include "support/osmesa_context.h"
+#include "tool_args.h"
 
 namespace {
 
-const char kUsage[] =
+const tool::Info kInfo = {
+    "vitrelle-shot",
     "usage: vitrelle-shot [--size WxH] [--camera X,Z,YAW,PITCH] [--hologram] [--model N]\n"
-    "                     [--help-shown] [--out FILE]\n"
-    "Draws one frame in the current directory's scene (config.ini, bmp/, model/) and writes\n"
-    "it as a PNG (default shot.png, 1024x768, the program's start camera).\n";
+    "                     [--help-shown] [--out FILE]\n",
+    "Draws one frame with the program's own scene set-up and frame code, offscreen, and\n"
+    "writes it as a PNG. Run it in a data directory: it reads bmp/ and model/ from the\n"
+    "current directory as the program does. config.ini is not read; the frame size is\n"
+    "--size alone.\n"
+    "\n"
+    "  --size WxH      frame size in pixels, each side 1 to 16384 (default 1024x768)\n"
+    "  --camera X,Z,YAW,PITCH\n"
+    "                  eye position X, Z in world units (the room spans -20 to 20 in x and\n"
+    "                  z; walking keeps the eye within 18.58 of the centre, 3 units above\n"
+    "                  the floor), heading YAW and pitch PITCH in degrees. Heading 0 looks\n"
+    "                  along -z, a larger heading turns further left; a positive pitch\n"
+    "                  looks down (the mouse keeps it within -60 to 60, this tool takes it\n"
+    "                  as given). Default: the program's start camera, 1.4,7,3.6,0\n"
+    "  --hologram      the model as a hologram in the plate (key H); default the plain model\n"
+    "  --model N       the model of digit key N (0 to 9), loaded as the key loads it;\n"
+    "                  default the start model (teapot, key 1)\n"
+    "  --help-shown    the F1 help lines on screen\n"
+    "  --out FILE      the PNG to write (default shot.png)\n"
+    "  --help          this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Exits 0 when the picture is written, 1 when a model does not load or the file cannot\n"
+    "be written (\"vitrelle-shot: FILE: message\" on stderr), 2 on a usage error.\n",
+};
+
+// The models scene set-up loads before any key is pressed.
+const char* const kStartModels[] = {"model\\teaport.txt", "model\\plant.txt", "model\\box.txt"};
 
 bool ParseInt(std::string_view s, int& out) {
   const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -66,10 +94,28 @@ bool WriteOpaquePng(const OsMesaContext& context, const char* path) {
   return stbi_write_png(path, w, h, 3, rgb.data(), w * 3) != 0;
 }
 
-int Fail(const char* what, const char* arg) {
-  std::fprintf(stderr, "vitrelle-shot: %s%s%s\n%s", what, arg ? ": " : "", arg ? arg : "", kUsage);
-  return 2;
+// A model file as the scene loads it, so that a refused one is named before scene set-up
+// raises its bare error.
+bool ModelLoads(const char* file) {
+  try {
+    Tmodel probe;
+    probe.LoadFromFile(file);
+  } catch (const VitrelleError& e) {
+    std::string shown = file;
+    for (char& c : shown)
+      if (c == '\\') c = '/';
+    std::string message = std::string(e.what()) + " (" + e.kind() + ")";
+    if (const long long offset = LastModelFailureOffset(); offset >= 0) message += " at byte " + std::to_string(offset);
+    tool::Report(kInfo, shown, message);
+    return false;
+  }
+  return true;
 }
+
+const tool::OptionSpec kOptions[] = {
+    {"--size", true}, {"--camera", true}, {"--hologram", false}, {"--model", true}, {"--help-shown", false},
+    {"--out", true},
+};
 
 }  // namespace
 
@@ -77,29 +123,38 @@ int main(int argc, char** argv) {
   int width = 1024, height = 768, model = -1;
   bool hasCamera = false, hologram = false, help = false;
   float camera[4] = {};
-  const char* out = "shot.png";
+  std::string out = "shot.png";
 
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (a == "--hologram") {
+  tool::Args args;
+  if (const int code = tool::Parse(kInfo, argc, argv, kOptions, args); code >= 0) return code;
+  if (!args.operands.empty()) return tool::UsageError(kInfo, "unexpected argument " + std::string(args.operands[0]));
+  for (const auto& [name, value] : args.options) {
+    const std::string v(value);
+    if (name == "--hologram") {
       hologram = true;
-    } else if (a == "--help-shown") {
+    } else if (name == "--help-shown") {
       help = true;
-    } else if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--size" || a == "--camera" || a == "--model" || a == "--out") {
-      if (!value) return Fail("missing value for", argv[i]);
-      ++i;
-      if (a == "--size" && !ParseSize(value, width, height)) return Fail("bad size", value);
-      if (a == "--camera" && !(hasCamera = ParseCamera(value, camera))) return Fail("bad camera", value);
-      if (a == "--model" && !(ParseInt(value, model) && model >= 0 && model <= 9)) return Fail("bad model", value);
-      if (a == "--out") out = value;
-    } else {
-      return Fail("unknown option", argv[i]);
+    } else if (name == "--size") {
+      if (!ParseSize(v, width, height))
+        return tool::UsageError(kInfo, "bad size " + v + " (want WxH, e.g. 800x600)");
+    } else if (name == "--camera") {
+      if (!(hasCamera = ParseCamera(v, camera)))
+        return tool::UsageError(kInfo, "bad camera " + v + " (want X,Z,YAW,PITCH, e.g. 1.4,7,3.6,0)");
+    } else if (name == "--model") {
+      if (!(ParseInt(v, model) && model >= 0 && model <= 9))
+        return tool::UsageError(kInfo, "bad model " + v + " (want 0 to 9)");
+    } else if (name == "--out") {
+      if (v.empty()) return tool::UsageError(kInfo, "empty --out");
+      out = v;
     }
   }
+
+  for (const char* file : kStartModels)
+    if (!ModelLoads(file)) return tool::kFailed;
+  const char* keyModel = nullptr;
+  for (const ModelKey& row : kModelTable)
+    if (model >= 0 && row.state == model) keyModel = row.file;
+  if (keyModel != nullptr && !ModelLoads(keyModel)) return tool::kFailed;
 
   try {
     OsMesaContext context(width, height);
@@ -129,13 +184,9 @@ int main(int argc, char** argv) {
 
     RenderFrame();
     glFinish();
-    if (!WriteOpaquePng(context, out)) {
-      std::fprintf(stderr, "vitrelle-shot: cannot write %s\n", out);
-      return 1;
-    }
+    if (!WriteOpaquePng(context, out.c_str())) return tool::Fail(kInfo, out, "cannot write the picture");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    return tool::Fail(kInfo, "", e.what());
   }
-  return 0;
+  return tool::kOk;
 }

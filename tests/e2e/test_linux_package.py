@@ -1,0 +1,202 @@
+"""End to end: the Linux package (dist/vitrelle-linux.tar.gz) as a user gets it.
+
+The archive is unpacked into a folder whose name has a blank, a dollar and a quote in it;
+its add-to-menu.sh installs the menu entry into a throwaway data home, and the program is
+started as a desktop would start that entry (its Exec, in its Path) on Xvfb: the textured
+room must come up and Escape held must end it with code 0. The packed README is the
+user's, with no broken links, and names the Debian package of every library the program
+links directly.
+"""
+
+from __future__ import annotations
+
+import os
+import re
+import subprocess
+import sys
+import tarfile
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # nothing written next to the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import package_checks  # noqa: E402
+import xharness as xh  # noqa: E402
+
+CAPTION = "Project: Vitrelle"
+SCREEN = (1024, 768)
+TOP = "vitrelle-linux"
+EXECUTABLES = {"vitrelle", "add-to-menu.sh"}
+# Always there wherever a program runs at all; the README need not name them.
+BASE_PACKAGES = {"libc6", "libstdc++6", "libgcc-s1"}
+
+def package_tar() -> Path:
+    env = os.environ.get("VITRELLE_LINUX_TAR")
+    return Path(env) if env else xh.source_dir() / "dist" / "vitrelle-linux.tar.gz"
+
+
+def unpack() -> Path:
+    """A fresh copy of the package in an awkwardly named folder; returns its top folder."""
+    where = package_checks.scratch_dir() / 'my games $HOME "x"'
+    where.mkdir()
+    with tarfile.open(package_tar()) as t:
+        t.extractall(where, filter="tar")
+    return where / TOP
+
+
+def desktop_entry(path: Path) -> dict[str, str]:
+    """The [Desktop Entry] group's keys, with the string escapes undone."""
+    keys, group = {}, None
+    for line in path.read_text(encoding="utf-8").splitlines():
+        if not line or line.startswith("#"):
+            continue
+        if line.startswith("["):
+            group = line
+            continue
+        if group == "[Desktop Entry]" and "=" in line:
+            k, v = line.split("=", 1)
+            keys[k.strip()] = re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}.get(
+                m.group(1), m.group(1)), v)
+    return keys
+
+
+def exec_argv(value: str) -> list[str]:
+    """Splits an Exec value (string escapes already undone) into arguments by the
+    desktop entry quoting rules: double quotes, backslash before " ` $ \\, %% for %."""
+    argv, cur, i, quoted, started = [], "", 0, False, False
+    while i < len(value):
+        c = value[i]
+        if quoted and c == "\\" and i + 1 < len(value) and value[i + 1] in '"`$\\':
+            cur += value[i + 1]
+            i += 2
+            continue
+        if c == '"':
+            quoted, started = not quoted, True
+        elif c == " " and not quoted:
+            if started:
+                argv.append(cur)
+            cur, started = "", False
+        elif c == "%":
+            if value[i + 1:i + 2] != "%":
+                raise AssertionError(f"field code {value[i:i + 2]!r} in Exec")
+            cur, started = cur + "%", True
+            i += 1
+        else:
+            cur, started = cur + c, True
+        i += 1
+    if quoted:
+        raise AssertionError(f"unbalanced quote in Exec={value}")
+    if started:
+        argv.append(cur)
+    return argv
+
+
+def validate(path: Path) -> None:
+    done = subprocess.run(["desktop-file-validate", str(path)], capture_output=True, text=True, timeout=60)
+    if done.returncode != 0 or done.stdout.strip():
+        raise AssertionError(f"desktop-file-validate {path.name}:\n{done.stdout}{done.stderr}")
+
+
+def case_archive_holds_program_data_and_menu_entry(session: xh.XSession) -> None:
+    with tarfile.open(package_tar()) as t:
+        members = {m.name: m for m in t.getmembers()}
+        png = t.extractfile(f"{TOP}/vitrelle.png").read() if f"{TOP}/vitrelle.png" in members else b""
+    wanted = {f"{TOP}/{n}" for n in ("vitrelle", "config.ini", "README.md", "vitrelle.desktop", "add-to-menu.sh",
+                                     "vitrelle.png")}
+    wanted |= {f"{TOP}/model/{m}" for m in xh.ALL_MODELS}
+    missing = sorted(wanted - set(members))
+    if missing:
+        raise AssertionError(f"the archive lacks {missing}")
+    for name in EXECUTABLES:
+        if not members[f"{TOP}/{name}"].mode & 0o111:
+            raise AssertionError(f"{name} is not executable in the archive")
+    if png[:8] != b"\x89PNG\r\n\x1a\n" or png[12:16] != b"IHDR" or png[16:24] != bytes.fromhex("0000008000000080"):
+        raise AssertionError("vitrelle.png is not a 128 x 128 PNG")
+
+
+def case_readme_names_every_runtime_package(session: xh.XSession) -> None:
+    data = unpack()
+    package_checks.check_readme(data, extra_topics=("add-to-menu.sh", "apt-get install"))
+    readme = (data / "README.md").read_text(encoding="utf-8")
+    listed = set(re.findall(r"[a-z0-9][a-z0-9.+-]+", readme[readme.find("apt-get install"):][:400]))
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]",
+                        subprocess.run(["readelf", "-d", str(data / "vitrelle")], capture_output=True, text=True,
+                                       timeout=60, check=True).stdout)
+    ldd = subprocess.run(["ldd", str(data / "vitrelle")], capture_output=True, text=True, timeout=60).stdout
+    unnamed = []
+    for soname in needed:
+        m = re.search(re.escape(soname) + r" => (\S+)", ldd)
+        if not m:
+            raise AssertionError(f"{soname} is not found on this machine:\n{ldd}")
+        real = Path(m.group(1)).resolve()
+        owner = None
+        for candidate in {str(real), str(real).replace("/usr/lib/", "/lib/", 1), m.group(1)}:
+            done = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True, timeout=60)
+            if done.returncode == 0:
+                owner = done.stdout.split(":")[0]
+                break
+        if owner is None:
+            raise AssertionError(f"no Debian package owns {real}")
+        if owner not in BASE_PACKAGES and owner not in listed:
+            unnamed.append(f"{soname} ({owner})")
+    if unnamed:
+        raise AssertionError(f"the README's apt-get line leaves out {unnamed}")
+    xh.log(f"{len(needed)} libraries, each from a package the README names or from the base system")
+
+
+def case_menu_entry_starts_the_program_in_its_folder(session: xh.XSession) -> None:
+    data = unpack()
+    validate(data / "vitrelle.desktop")
+    home = data.parent.parent / "data home"
+    env = dict(os.environ, XDG_DATA_HOME=str(home))
+    done = subprocess.run([str(data / "add-to-menu.sh")], cwd="/", env=env, capture_output=True, text=True, timeout=60)
+    entry_path = home / "applications" / "vitrelle.desktop"
+    if done.returncode != 0 or not entry_path.is_file():
+        raise AssertionError(f"add-to-menu.sh: exit {done.returncode}\n{done.stdout}{done.stderr}")
+    validate(entry_path)
+    entry = desktop_entry(entry_path)
+    argv = exec_argv(entry.get("Exec", ""))
+    if argv != [str(data / "vitrelle")] or entry.get("Path") != str(data) or entry.get("Icon") != str(
+            data / "vitrelle.png"):
+        raise AssertionError(f"the entry says Exec {argv}, Path {entry.get('Path')!r}, Icon {entry.get('Icon')!r}; "
+                             f"the folder is {data}")
+
+    # As a desktop starts it: the entry's command in the entry's folder.
+    program = session.start(argv, entry["Path"])
+    window = session.find_window(CAPTION, timeout=30, program=program)
+    g = session.geometry(window)
+    package_checks.wait_for_textured_room(session, program, g, "linux_package")
+    got = session.hold_key_until_exit("Escape", program, window=window, timeout=30)
+    if got != 0:
+        raise AssertionError(f"exit code {got} after Escape; output:\n{program.output.text()}")
+
+    done = subprocess.run([str(data / "add-to-menu.sh"), "--remove"], env=env, capture_output=True, text=True,
+                          timeout=60)
+    if done.returncode != 0 or entry_path.exists():
+        raise AssertionError(f"add-to-menu.sh --remove: exit {done.returncode}, entry still there: "
+                             f"{entry_path.exists()}\n{done.stderr}")
+
+
+CASES = [
+    ("the archive holds the program, data, README, menu entry and icon", case_archive_holds_program_data_and_menu_entry),
+    ("the packed README is the user's and names every runtime package", case_readme_names_every_runtime_package),
+    ("the installed menu entry starts the program in its folder", case_menu_entry_starts_the_program_in_its_folder),
+]
+
+
+def main() -> int:
+    t = package_tar()
+    if not t.is_file():
+        print(f"FAIL: {t} does not exist; make it with\n  ./package.sh linux", flush=True)
+        return 1
+    missing = xh.require_commands("Xvfb", "xdotool", "xwininfo", "import", "convert", "desktop-file-validate",
+                                  "readelf", "ldd", "dpkg")
+    if missing:
+        print(f"FAIL: missing commands: {', '.join(missing)}", flush=True)
+        return 1
+    with xh.XSession("linux_package", screen=f"{SCREEN[0]}x{SCREEN[1]}x24") as session:
+        return xh.run_cases(session, CASES)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
