@@ -20,7 +20,7 @@ import os
 import subprocess
 import sys
 import time
-from dataclasses import dataclass, field, replace
+from dataclasses import dataclass
 from pathlib import Path
 
 sys.dont_write_bytecode = True
@@ -69,7 +69,6 @@ class Case:
     place: tuple[int, int] = (0, 0)
     layout: str | None = None  # an X keyboard layout for the case (setxkbmap arguments)
     end: str = "escape"  # how the program ends: "escape", or "exit0" when the steps end it
-    notes: dict[str, str] = field(default_factory=dict)
 
 
 # --- the two programs ---------------------------------------------------------------------------
