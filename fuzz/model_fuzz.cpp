@@ -16,7 +16,7 @@
 
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
 #include "assets/numtoken.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
 #include "support/fake_platform.h"
-#include "support/osmesa_context.h"
+#include "platform/null/offscreen.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,6 +24,8 @@ class MainLoopTest : public ::testing::Test {
     form_->Width = 1024;
     form_->Height = 768;
     mainform = form_.get();
+    hudWidth = 1024;
+    hudHeight = 768;
     plat::RegisterWindowClass("OpenGL", WindowProcedure, plat::ModuleInstance());
     // Empty models: the frames drawn here show the room only.
     displayModel = &models_[0];

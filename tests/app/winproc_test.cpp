@@ -8,9 +8,9 @@
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
 #include "support/fake_platform.h"
-#include "support/osmesa_context.h"
+#include "platform/null/offscreen.h"
 #include "support/temp_dir.h"
 
 namespace {

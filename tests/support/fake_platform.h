@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/osmesa_context.h"
+#include "platform/null/offscreen.h"
 
 namespace fake {
 

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "platform/sdl/sdl_state.h"
+#include "platform/sdl/state.h"
 
 namespace plat::sdl {
 
