@@ -9,8 +9,8 @@
 #include "app/mainloop.h"
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
-#include "support/fake_platform.h"
 #include "platform/null/offscreen.h"
+#include "support/fake_platform.h"
 #include "support/temp_dir.h"
 
 namespace {

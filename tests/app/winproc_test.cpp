@@ -9,8 +9,8 @@
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
 #include "base/glinc.h"
-#include "support/fake_platform.h"
 #include "platform/null/offscreen.h"
+#include "support/fake_platform.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "assets/Alltypes.h"
 #include "base/glinc.h"
-#include "scene/oglunit.h"
 #include "platform/null/offscreen.h"
+#include "scene/oglunit.h"
 #include "support/scene_support.h"
 
 namespace {

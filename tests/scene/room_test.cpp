@@ -9,8 +9,8 @@
 
 #include "assets/Alltypes.h"
 #include "base/glinc.h"
-#include "scene/room.h"
 #include "platform/null/offscreen.h"
+#include "scene/room.h"
 
 namespace {
 

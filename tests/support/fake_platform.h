@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/null/offscreen.h"
+#include "platform/platform.h"
 
 namespace fake {
 

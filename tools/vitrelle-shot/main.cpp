@@ -16,8 +16,8 @@
 #include "app/scene_setup.h"
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
-#include "base/glinc.h"
 #include "assets/errors.h"
+#include "base/glinc.h"
 #include "platform/null/offscreen.h"
 #include "tool_args.h"
 

@@ -99,8 +99,10 @@ struct State {
   // The client point the cursor was last put at, while X has yet to report that jump.
   bool warpEchoPending = false;
   int warpX = 0, warpY = 0;
-  // The termination flags are not here: a signal handler may touch only volatile
-  // sig_atomic_t objects of static storage, so they stay file-level in signals.cpp.
+  // The termination handlers are in place. The flags they set are not here: a signal
+  // handler may touch only volatile sig_atomic_t objects of static storage, so those
+  // stay file-level in signals.cpp.
+  bool signalsInstalled = false;
 };
 
 State& Get();
