@@ -25,10 +25,9 @@
 #include "app/scene_setup.h"
 #include "assets/Alltypes.h"
 #include "assets/FontUnit.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
 #include "mesh_bake.h"
-#include "support/osmesa_context.h"
-#include "support/scene_support.h"
+#include "platform/null/offscreen.h"
 
 namespace {
 
@@ -87,7 +86,11 @@ void Sphere(Tmodel& m, int rings, int segments, float radius) {
 }
 
 void SyntheticScene() {
-  SetStandingGlState();
+  // The standing state of the scene set-up, without its font, textures and models.
+  SetupBaseGlState();
+  glEnable(GL_TEXTURE_2D);
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   BuildFont(fontBase);
   std::uint8_t shade = 60;
   for (std::uint32_t* slot : {&texChrome, &texFloor, &texGlass, &texCeiling, &texWall, &texDoor, &texPicture1,
@@ -115,6 +118,8 @@ void SetUpOnce() {
   g_form.Width = kW;
   g_form.Height = kH;
   mainform = &g_form;
+  hudWidth = kW;
+  hudHeight = kH;
   ResizeViewport(kW, kH);
   if (const char* dir = std::getenv("VITRELLE_BENCH_DATA"); dir && chdir(dir) == 0)
     InitScene();
@@ -238,6 +243,9 @@ void ProfileFrames(int frames) {
 int main(int argc, char** argv) {
   if (const char* n = std::getenv("VITRELLE_PROFILE_FRAMES")) {
     ProfileFrames(std::max(1, std::atoi(n)));
+    // The context goes before main returns: destroyed by a static destructor, once exit
+    // has begun tearing the GL library down, it crashed the process.
+    g_context.reset();
     return 0;
   }
   benchmark::Initialize(&argc, argv);
@@ -250,5 +258,6 @@ int main(int argc, char** argv) {
     std::printf("%-8s immediate %.3f ms, display list %.3f ms, ratio %.2f\n", names[h], g_median[h][0],
                 g_median[h][1], g_median[h][0] / g_median[h][1]);
   }
+  g_context.reset();
   return 0;
 }

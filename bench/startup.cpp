@@ -16,8 +16,8 @@
 #include "app/mainform.h"
 #include "app/scene_setup.h"
 #include "assets/Alltypes.h"
-#include "assets/glinc.h"
-#include "support/osmesa_context.h"
+#include "base/glinc.h"
+#include "platform/null/offscreen.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +57,8 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     form.Width = kW;
     form.Height = kH;
     mainform = &form;
+    hudWidth = kW;
+    hudHeight = kH;
     modelState = 1;
     showHologram = helpShown = false;
     fps = 0;

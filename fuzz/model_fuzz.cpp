@@ -16,8 +16,8 @@
 
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
-#include "assets/glinc.h"
 #include "assets/numtoken.h"
+#include "base/glinc.h"
 
 namespace {
 

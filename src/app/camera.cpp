@@ -6,14 +6,12 @@
 #include <numbers>
 
 #include "assets/Alltypes.h"
+#include "platform/platform.h"
 
 namespace {
 
 // The eye keeps 1.42 units from the walls at +-20.
 constexpr float kBound = 18.58f;
-
-constexpr int kCtrl = 17, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
-constexpr int kA = 65, kD = 68, kS = 83, kW = 87;
 
 void Clamp() {
   if (camX < -kBound) camX = -kBound;
@@ -42,36 +40,40 @@ void UpdateMovement() {
   if (fps - 0.001 >= 0.0 && 15.0 / fps <= 20.0) s = static_cast<float>(15.0 / fps);
   const double step = s;
 
-  if (keys[kUp] || keys[kW]) {
+  if (keys[plat::kVkUp] || keys[plat::kVkW]) {
     Move(-step * HeadingSin(), -step * HeadingCos());
     bobPhase = static_cast<float>(bobPhase + step / 10.0);
   }
-  if (keys[kDown] || keys[kS]) {
+  if (keys[plat::kVkDown] || keys[plat::kVkS]) {
     camX = static_cast<float>(camX + step * HeadingSin());
     camZ = static_cast<float>(camZ + step * HeadingCos());
     bobPhase = static_cast<float>(bobPhase - step / 10.0);
     Clamp();
   }
-  if (keys[kLeft]) {
-    if (keys[kCtrl])
+  if (keys[plat::kVkLeft]) {
+    if (keys[plat::kVkControl])
       Move(-step * HeadingCos(), -step * HeadingSin());
     else
       camYaw = static_cast<float>(camYaw + 10.0 * step);
   }
-  if (keys[kRight]) {
-    if (keys[kCtrl])
+  if (keys[plat::kVkRight]) {
+    if (keys[plat::kVkControl])
       Move(step * HeadingCos(), step * HeadingSin());
     else
       camYaw = static_cast<float>(camYaw - 10.0 * step);
   }
-  if (keys[kA]) Move(-step * HeadingCos(), step * HeadingSin());
-  if (keys[kD]) Move(step * HeadingCos(), -step * HeadingSin());
+  if (keys[plat::kVkA]) Move(-step * HeadingCos(), step * HeadingSin());
+  if (keys[plat::kVkD]) Move(step * HeadingCos(), -step * HeadingSin());
 
-  // One wrap only: it also brings back a heading the mouse pushed past 0 or 360.
+  // It also brings back a heading the mouse look pushed past 0 or 360.
+  WrapHeading();
+
+  if (std::fabs(bobPhase) > 10000.0f) bobPhase = 0.0f;
+}
+
+void WrapHeading() {
   if (camYaw > 360.0f)
     camYaw -= 360.0f;
   else if (camYaw < 0.0f)
     camYaw += 360.0f;
-
-  if (std::fabs(bobPhase) > 10000.0f) bobPhase = 0.0f;
 }

@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/mainform.h"
 #include "assets/Alltypes.h"
 #include "assets/FontUnit.h"
-#include "assets/cp1251.h"
-#include "assets/glinc.h"
+#include "base/cp1251.h"
+#include "base/glinc.h"
 #include "scene/oglunit.h"
 #include "scene/room.h"
 
@@ -138,7 +137,7 @@ void DrawGlassCase() {
 
 // Each colour holds for the lines after it: the printer leaves the colour alone.
 void DrawHud() {
-  const std::int32_t h = mainform->Height;
+  const std::int32_t h = hudHeight;
   char line[512];  // room for any double in plain notation
   glColor3f(1.0f, 1.0f, 1.0f);
   PrintText(0, h - 10, FormatFpsLine(fps, line, sizeof line));

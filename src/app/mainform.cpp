@@ -6,7 +6,7 @@
 #include "app/settings.h"
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
 #include "platform/platform.h"
 
 namespace {
@@ -40,6 +40,8 @@ bool Tmainform::CreateRenderWindow() {
   bool fullScreen = settings.fullScreen;
   Width = settings.width;
   Height = settings.height;
+  hudWidth = Width;
+  hudHeight = Height;
   Top = settings.top;
   Left = settings.left;
   PixelDepth = settings.pixelDepth;

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kVkEscape = 27;
-
 // Creates the window and runs the loop; false when the window could not be created
 // (the failure has been reported and nothing is left to tear down).
 bool RunProgramBody() {
@@ -59,7 +57,7 @@ bool RunIdleFrame() {
     camPitch = -60.0f;
   plat::SetCursorScreenPos(cx, cy);
 
-  if (keys[kVkEscape]) return true;
+  if (keys[plat::kVkEscape]) return true;
   UpdateMovement();
   return false;
 }

@@ -6,7 +6,7 @@
 #include "assets/Alltypes.h"
 #include "assets/BMP.h"
 #include "assets/FontUnit.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
 #include "platform/platform.h"
 
 const TextureRow kTextureTable[18] = {

@@ -217,15 +217,16 @@ bool ReadIniBool(std::string_view text, std::string_view section, std::string_vi
 
 DisplaySettings ParseDisplaySettings(std::string_view text) {
   const IniText t = Decode(text);
+  // Each key's default is the value the record starts with.
   DisplaySettings s;
-  s.fullScreen = ReadInteger(t, "MAIN", "fulscreen", 1) != 0;
-  s.width = ReadInteger(t, "MAIN", "width", 1024);
-  s.height = ReadInteger(t, "MAIN", "height", 768);
-  s.top = ReadInteger(t, "MAIN", "top", 0);
-  s.left = ReadInteger(t, "MAIN", "left", 0);
-  s.pixelDepth = ReadInteger(t, "MAIN", "pixeldepth", 32);
-  s.frequency = ReadInteger(t, "MAIN", "frequency", 85);
-  s.depthBits = ReadInteger(t, "MAIN", "depthbits", 32);
+  s.fullScreen = ReadInteger(t, "MAIN", "fulscreen", s.fullScreen ? 1 : 0) != 0;
+  s.width = ReadInteger(t, "MAIN", "width", s.width);
+  s.height = ReadInteger(t, "MAIN", "height", s.height);
+  s.top = ReadInteger(t, "MAIN", "top", s.top);
+  s.left = ReadInteger(t, "MAIN", "left", s.left);
+  s.pixelDepth = ReadInteger(t, "MAIN", "pixeldepth", s.pixelDepth);
+  s.frequency = ReadInteger(t, "MAIN", "frequency", s.frequency);
+  s.depthBits = ReadInteger(t, "MAIN", "depthbits", s.depthBits);
   return s;
 }
 

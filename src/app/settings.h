@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+// The eight settings with their defaults, the values a missing or malformed key gives.
 struct DisplaySettings {
   bool fullScreen = true;
   std::int32_t width = 1024;

@@ -4,20 +4,24 @@
 
 #include <cmath>
 
+#include "app/camera.h"
 #include "app/mainform.h"
 #include "assets/Alltypes.h"
 
 const ModelKey kModelTable[10] = {
-    {49, "model\\teaport.txt", 1}, {50, "model\\sprite.txt", 2},     {51, "model\\sphere.txt", 3},
-    {52, "model\\zvesa.txt", 4},   {53, "model\\torus_knot.txt", 5}, {54, "model\\aka.txt", 6},
-    {55, "model\\aug.txt", 7},     {56, "model\\contr.txt", 8},      {57, "model\\butterfly.txt", 9},
-    {48, "model\\plant.txt", 0},
+    {plat::kVkDigit0 + 1, "model\\teaport.txt", 1},
+    {plat::kVkDigit0 + 2, "model\\sprite.txt", 2},
+    {plat::kVkDigit0 + 3, "model\\sphere.txt", 3},
+    {plat::kVkDigit0 + 4, "model\\zvesa.txt", 4},
+    {plat::kVkDigit0 + 5, "model\\torus_knot.txt", 5},
+    {plat::kVkDigit0 + 6, "model\\aka.txt", 6},
+    {plat::kVkDigit0 + 7, "model\\aug.txt", 7},
+    {plat::kVkDigit0 + 8, "model\\contr.txt", 8},
+    {plat::kVkDigit0 + 9, "model\\butterfly.txt", 9},
+    {plat::kVkDigit0, "model\\plant.txt", 0},
 };
 
 namespace {
-
-constexpr int kVkH = 72;
-constexpr int kVkF1 = 112;
 
 void KeyReleased(plat::WParam key) {
   // The first held digit in table order decides; a held key is acted on whichever key
@@ -30,8 +34,8 @@ void KeyReleased(plat::WParam key) {
     }
     break;
   }
-  if (keys[kVkH]) showHologram = !showHologram;
-  if (keys[kVkF1]) helpShown = !helpShown;
+  if (keys[plat::kVkH]) showHologram = !showHologram;
+  if (keys[plat::kVkF1]) helpShown = !helpShown;
   keys[key & 0xFF] = false;
 }
 
@@ -39,13 +43,6 @@ void SampleFrameRate() {
   const std::int32_t n = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) * 1000u);
   fps = std::nearbyint(static_cast<double>(n) / 500.0);
   frameCount = 0;
-}
-
-void WrapHeading() {
-  if (camYaw > 360.0f)
-    camYaw -= 360.0f;
-  else if (camYaw < 0.0f)
-    camYaw += 360.0f;
 }
 
 std::uint16_t LowWord(plat::LParam l) { return static_cast<std::uint16_t>(static_cast<std::uintptr_t>(l) & 0xFFFF); }

@@ -14,6 +14,7 @@ bool showHologram = false;
 bool helpShown = false;
 
 Tmainform* mainform = nullptr;
+std::int32_t hudWidth = 0, hudHeight = 0;
 plat::Handle hWnd = 0;
 plat::Handle hDC = 0;
 plat::Handle hRC = 0;
@@ -40,6 +41,7 @@ void ResetSharedState() {
   modelState = 1;
   showHologram = false;
   helpShown = false;
+  hudWidth = hudHeight = 0;
   hWnd = hDC = hRC = 0;
   fontBase = 0;
   texChrome = texGlass = texFloor = texCeiling = texWall = texDoor = 0;

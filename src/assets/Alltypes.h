@@ -60,6 +60,10 @@ extern bool helpShown;
 
 // --- window and rendering context ---
 extern Tmainform* mainform;
+// The heads-up display's coordinate space: the configured window size, written with
+// the form's Width and Height when the window is created. The font reads it here,
+// below the form.
+extern std::int32_t hudWidth, hudHeight;
 extern plat::Handle hWnd;
 extern plat::Handle hDC;
 extern plat::Handle hRC;
@@ -80,5 +84,6 @@ extern Tmodel* displayModel;
 extern Tmodel* plantModel;
 extern Tmodel* glassBoxModel;
 
-// Puts every shared variable back to its start value (for tests and tools).
+// Puts every shared variable back to its start value (for tests and tools), except
+// mainform and the three models: those are objects their makers own and free.
 void ResetSharedState();

@@ -2,7 +2,7 @@
 // rendering context is current. A missing or unreadable file leaves its slot alone.
 #include "assets/BMP.h"
 
-#include "assets/glinc.h"
+#include "base/glinc.h"
 #include "platform/platform.h"
 
 ImageRecord* LoadBitmapImage(const char* name) {

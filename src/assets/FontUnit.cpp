@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-#include "app/mainform.h"
 #include "assets/Alltypes.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
 #include "platform/platform.h"
 
 void BuildFont(std::uint32_t& base) {
@@ -15,8 +14,6 @@ void BuildFont(std::uint32_t& base) {
 }
 
 void PrintText(std::int32_t x, std::int32_t y, const char* text) {
-  // Without a form there is no HUD space to map the text into.
-  if (mainform == nullptr) return;
   if (text == nullptr) text = "";
   const GLsizei length = static_cast<GLsizei>(std::strlen(text));
 
@@ -28,7 +25,7 @@ void PrintText(std::int32_t x, std::int32_t y, const char* text) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glOrtho(0.0, mainform->Width, 0.0, mainform->Height, -1.0, 1.0);
+  glOrtho(0.0, hudWidth, 0.0, hudHeight, -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();

@@ -9,15 +9,11 @@
 
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
-#include "assets/glinc.h"
 #include "assets/numtoken.h"
+#include "base/glinc.h"
 #include "platform/platform.h"
 
 namespace {
-
-// Byte offset of the token that stopped the last failed load; -1 when no token was at
-// fault (file errors) or nothing has failed yet.
-long long lastFailureOffset = -1;
 
 constexpr std::size_t kIntegerTokenLimit = 32;
 constexpr std::size_t kRealTokenLimit = 64;
@@ -196,8 +192,7 @@ class NumberReader {
   }
 
   [[noreturn]] void Fail(std::string_view token) {
-    lastFailureOffset = token.data() - base_;
-    Raise(NumericInputError(lastFailureOffset));
+    Raise(NumericInputError(token.data() - base_));
   }
 
   const char* base_;
@@ -212,14 +207,12 @@ template <class T>
 void SizeArray(std::vector<T>& array, std::int32_t count, long long countOffset) {
   const long long entries = static_cast<long long>(count) + 1;
   if (entries < 0 || entries * static_cast<long long>(sizeof(T)) > 2147483647LL) {
-    lastFailureOffset = countOffset;
-    Raise(RangeCheckError());
+    Raise(RangeCheckError(), countOffset);
   }
   try {
     array.resize(static_cast<std::size_t>(entries));
   } catch (const std::bad_alloc&) {
-    lastFailureOffset = countOffset;
-    Raise(OutOfMemoryError());
+    Raise(OutOfMemoryError(), countOffset);
   }
 }
 
@@ -232,10 +225,10 @@ void ReadIndexTriples(NumberReader& in, std::vector<Tindex3>& array, std::int32_
     for (int j = 0; j < 3; ++j) {
       corner[j] = in.Integer();
       if (corner[j] < 0 || corner[j] >= limit) {
-        lastFailureOffset = in.LastOffset();
         Raise(ModelIndexError(std::string(record) + " " + std::to_string(i) + ", corner " + std::to_string(j) +
                               ": " + indexName + " index " + std::to_string(corner[j]) + ", but there are " +
-                              std::to_string(limit < 0 ? 0 : limit) + " " + limitName));
+                              std::to_string(limit < 0 ? 0 : limit) + " " + limitName),
+              in.LastOffset());
       }
     }
     array[static_cast<std::size_t>(i)] = Tindex3{corner[0], corner[1], corner[2]};
@@ -259,8 +252,6 @@ FileIoError FileIoErrorFor(int code) {
   }
 }
 
-long long LastModelFailureOffset() { return lastFailureOffset; }
-
 Tmodel::Tmodel() = default;
 
 void Tmodel::LoadFromFile(const std::string& name) {
@@ -271,18 +262,13 @@ void Tmodel::LoadFromFile(const std::string& name) {
   try {
     code = plat::ReadWholeFile(plat::CurrentDirectory() + "/" + name, bytes);
   } catch (const std::bad_alloc&) {
-    lastFailureOffset = -1;
     Raise(OutOfMemoryError());
   }
-  if (code != 0) {
-    lastFailureOffset = -1;
-    Raise(FileIoErrorFor(code));
-  }
+  if (code != 0) Raise(FileIoErrorFor(code));
   LoadFromText(bytes.data(), bytes.size());
 }
 
 void Tmodel::LoadFromText(const char* data, std::size_t size) {
-  lastFailureOffset = -1;
   NumberReader in(data, size);
 
   vertexCount = in.Integer();
@@ -311,9 +297,9 @@ void Tmodel::LoadFromText(const char* data, std::size_t size) {
 
   texFaceCount = in.Integer();
   if (texFaceCount > 0 && texFaceCount > faceCount) {
-    lastFailureOffset = in.LastOffset();
     Raise(ModelIndexError(std::to_string(texFaceCount) + " texture faces, but only " +
-                          std::to_string(faceCount < 0 ? 0 : faceCount) + " faces"));
+                          std::to_string(faceCount < 0 ? 0 : faceCount) + " faces"),
+          in.LastOffset());
   }
   ReadIndexTriples(in, texFaces, texFaceCount, texCoordCount, "texture face", "texture-coordinate",
                    "texture coordinates");

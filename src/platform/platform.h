@@ -45,6 +45,65 @@ inline constexpr std::uint32_t kWmMButtonDown = 519;
 inline constexpr std::uint32_t kWmMButtonUp = 520;
 inline constexpr std::uint32_t kWmMouseWheel = 522;
 
+// Virtual-key codes: the wParam of key messages and the index into the key table.
+// Win32's numbers under our names; both backends deliver these and nothing else.
+inline constexpr int kVkBackspace = 8;
+inline constexpr int kVkTab = 9;
+inline constexpr int kVkClear = 12;  // also keypad 5 with NumLock off
+inline constexpr int kVkReturn = 13;
+inline constexpr int kVkShift = 16;
+inline constexpr int kVkControl = 17;
+inline constexpr int kVkAlt = 18;  // VK_MENU
+inline constexpr int kVkPause = 19;
+inline constexpr int kVkCapsLock = 20;
+inline constexpr int kVkEscape = 27;
+inline constexpr int kVkSpace = 32;
+inline constexpr int kVkPageUp = 33;
+inline constexpr int kVkPageDown = 34;
+inline constexpr int kVkEnd = 35;
+inline constexpr int kVkHome = 36;
+inline constexpr int kVkLeft = 37;
+inline constexpr int kVkUp = 38;
+inline constexpr int kVkRight = 39;
+inline constexpr int kVkDown = 40;
+inline constexpr int kVkPrintScreen = 44;
+inline constexpr int kVkInsert = 45;
+inline constexpr int kVkDelete = 46;
+inline constexpr int kVkDigit0 = 48;  // the digits 0..9 are kVkDigit0 + n ('0'..'9')
+inline constexpr int kVkA = 65;       // the letters A..Z are kVkA + n ('A'..'Z')
+inline constexpr int kVkD = kVkA + ('D' - 'A');
+inline constexpr int kVkH = kVkA + ('H' - 'A');
+inline constexpr int kVkS = kVkA + ('S' - 'A');
+inline constexpr int kVkW = kVkA + ('W' - 'A');
+inline constexpr int kVkLeftWindows = 91;
+inline constexpr int kVkRightWindows = 92;
+inline constexpr int kVkApplications = 93;
+inline constexpr int kVkNumpad0 = 96;  // keypad digits with NumLock on: kVkNumpad0 + n
+inline constexpr int kVkMultiply = 106;
+inline constexpr int kVkAdd = 107;
+inline constexpr int kVkSubtract = 109;
+inline constexpr int kVkDecimal = 110;
+inline constexpr int kVkDivide = 111;
+inline constexpr int kVkF1 = 112;  // F1..F24 are kVkF1 + n - 1
+inline constexpr int kVkF4 = kVkF1 + 3;
+inline constexpr int kVkF10 = kVkF1 + 9;
+inline constexpr int kVkF13 = kVkF1 + 12;
+inline constexpr int kVkNumLock = 144;
+inline constexpr int kVkScrollLock = 145;
+// The punctuation keys, named by what they show on a US layout (VK_OEM_*).
+inline constexpr int kVkSemicolon = 186;
+inline constexpr int kVkEquals = 187;
+inline constexpr int kVkComma = 188;
+inline constexpr int kVkMinus = 189;
+inline constexpr int kVkPeriod = 190;
+inline constexpr int kVkSlash = 191;
+inline constexpr int kVkGrave = 192;
+inline constexpr int kVkLeftBracket = 219;
+inline constexpr int kVkBackslash = 220;
+inline constexpr int kVkRightBracket = 221;
+inline constexpr int kVkApostrophe = 222;
+inline constexpr int kVkNonUsBackslash = 226;  // VK_OEM_102, the extra key left of Z
+
 // Win32-style packing of two 16-bit values into lParam (x low, y high).
 constexpr LParam MakeLParam(unsigned low, unsigned high) {
   return static_cast<LParam>(static_cast<std::uint32_t>((low & 0xFFFFu) | ((high & 0xFFFFu) << 16)));

@@ -3,7 +3,7 @@
 #include "scene/oglunit.h"
 
 #include "assets/Alltypes.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
 
 namespace {
 

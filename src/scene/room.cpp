@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "assets/Alltypes.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
 
 namespace {
 

@@ -7,11 +7,13 @@
 
 #include "app/camera.h"
 #include "assets/Alltypes.h"
+#include "platform/platform.h"
 
 namespace {
 
-constexpr int kCtrl = 17, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
-constexpr int kA = 65, kD = 68, kS = 83, kW = 87;
+constexpr int kCtrl = plat::kVkControl, kLeft = plat::kVkLeft, kUp = plat::kVkUp, kRight = plat::kVkRight,
+              kDown = plat::kVkDown;
+constexpr int kA = plat::kVkA, kD = plat::kVkD, kS = plat::kVkS, kW = plat::kVkW;
 
 struct Pose {
   float x, z, yaw, bob;

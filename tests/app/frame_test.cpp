@@ -18,9 +18,9 @@
 #include "app/frame.h"
 #include "app/mainform.h"
 #include "assets/Alltypes.h"
-#include "assets/cp1251.h"
-#include "assets/glinc.h"
-#include "support/osmesa_context.h"
+#include "base/cp1251.h"
+#include "base/glinc.h"
+#include "platform/null/offscreen.h"
 #include "support/scene_support.h"
 
 // Counts every operator new in the test program, so a test can tell whether a frame
@@ -104,6 +104,8 @@ class FrameTest : public ::testing::Test {
     form_->Width = kW;
     form_->Height = kH;
     mainform = form_.get();
+    hudWidth = kW;
+    hudHeight = kH;
     ResizeViewport(kW, kH);
     // The standing state of the scene set-up.
     SetStandingGlState();

@@ -67,6 +67,9 @@ TEST_F(CreateRenderWindowTest, WindowedSettingsPlaceThePopup) {
   EXPECT_EQ(fake::windowY, -5);
   EXPECT_EQ(fake::windowWidth, 640);
   EXPECT_EQ(fake::windowHeight, 480);
+  // The HUD space is the configured size, handed down to the font with the window.
+  EXPECT_EQ(hudWidth, 640);
+  EXPECT_EQ(hudHeight, 480);
   EXPECT_EQ(form_->PixelDepth, 288);
   EXPECT_EQ(fake::lastPixelFormat.colorBits, 32);  // low 8 bits
   EXPECT_EQ(fake::lastPixelFormat.depthBits, 24);

@@ -9,8 +9,8 @@
 #include "app/mainloop.h"
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
+#include "platform/null/offscreen.h"
 #include "support/fake_platform.h"
-#include "support/osmesa_context.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,6 +24,8 @@ class MainLoopTest : public ::testing::Test {
     form_->Width = 1024;
     form_->Height = 768;
     mainform = form_.get();
+    hudWidth = 1024;
+    hudHeight = 768;
     plat::RegisterWindowClass("OpenGL", WindowProcedure, plat::ModuleInstance());
     // Empty models: the frames drawn here show the room only.
     displayModel = &models_[0];
@@ -96,8 +98,8 @@ TEST_F(MainLoopTest, PitchIsClampedToSixtyDegrees) {
 }
 
 TEST_F(MainLoopTest, EscapeEndsAfterTheFrameWithoutWalking) {
-  keys[27] = true;
-  keys[87] = true;  // W would walk
+  keys[plat::kVkEscape] = true;
+  keys[plat::kVkW] = true;  // W would walk
   camX = 1.0f;
   camZ = 1.0f;
   fake::cursorX = 512 - 40;
@@ -111,20 +113,20 @@ TEST_F(MainLoopTest, EscapeEndsAfterTheFrameWithoutWalking) {
 }
 
 TEST_F(MainLoopTest, WaitingQuitEndsTheLoopBeforeAnyFrame) {
-  fake::Post(plat::kWmKeyDown, 87);
+  fake::Post(plat::kWmKeyDown, plat::kVkW);
   fake::Post(plat::kWmQuit);
-  fake::Post(plat::kWmKeyDown, 65);
+  fake::Post(plat::kWmKeyDown, plat::kVkA);
   RunMainLoop();
   EXPECT_FALSE(fake::Called("SwapWindowBuffers"));
   EXPECT_EQ(frameCount, 0);
-  EXPECT_TRUE(keys[87]);   // messages before the quit were dispatched
-  EXPECT_FALSE(keys[65]);  // none after it
+  EXPECT_TRUE(keys[plat::kVkW]);   // messages before the quit were dispatched
+  EXPECT_FALSE(keys[plat::kVkA]);  // none after it
 }
 
 TEST_F(MainLoopTest, EveryWaitingMessageComesBeforeTheNextFrame) {
-  fake::Post(plat::kWmKeyDown, 27);
-  fake::Post(plat::kWmKeyUp, 27);
-  fake::Post(plat::kWmKeyDown, 27);  // held when the queue runs dry
+  fake::Post(plat::kWmKeyDown, plat::kVkEscape);
+  fake::Post(plat::kWmKeyUp, plat::kVkEscape);
+  fake::Post(plat::kWmKeyDown, plat::kVkEscape);  // held when the queue runs dry
   RunMainLoop();
   EXPECT_EQ(frameCount, 1);
 }
@@ -182,8 +184,8 @@ TEST_F(ProgramTest, MissingModelShowsApplicationErrorAndEndsWithOne) {
 
 TEST_F(ProgramTest, FailedSwitchAtAKeyEndsWithOne) {
   dir_.Write("model/sphere.txt", "3 1 0 0 0 1 0 0 0 1 0 0 1 zz");
-  fake::Post(plat::kWmKeyDown, 51);
-  fake::Post(plat::kWmKeyUp, 51);
+  fake::Post(plat::kWmKeyDown, plat::kVkDigit0 + 3);
+  fake::Post(plat::kWmKeyUp, plat::kVkDigit0 + 3);
   EXPECT_EQ(ProgramMain(), 1);
   ASSERT_EQ(fake::boxes.size(), 1u);
   EXPECT_NE(fake::boxes[0].text.find("Invalid numeric input."), std::string::npos) << fake::boxes[0].text;
@@ -191,10 +193,10 @@ TEST_F(ProgramTest, FailedSwitchAtAKeyEndsWithOne) {
 
 TEST_F(ProgramTest, FailedCreationNeverEntersTheLoop) {
   fake::failAt = "CreateGlContext";
-  fake::Post(plat::kWmKeyDown, 87);
+  fake::Post(plat::kWmKeyDown, plat::kVkW);
   EXPECT_EQ(ProgramMain(), 1);
   EXPECT_FALSE(fake::Called("SwapWindowBuffers"));
-  EXPECT_FALSE(keys[87]);
+  EXPECT_FALSE(keys[plat::kVkW]);
   EXPECT_FALSE(fake::Called("ShowCursor(false)"));
 }
 

@@ -8,12 +8,14 @@
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
+#include "platform/null/offscreen.h"
 #include "support/fake_platform.h"
-#include "support/osmesa_context.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+constexpr int Digit(int n) { return plat::kVkDigit0 + n; }
 
 // Vertex count of each model file written by WriteAllModels, by state.
 int VerticesOfState(int state) { return state == 0 ? 12 : state + 2; }
@@ -48,12 +50,12 @@ class WindowProcedureTest : public ::testing::Test {
 };
 
 TEST_F(WindowProcedureTest, KeyDownSetsAndKeyUpClears) {
-  EXPECT_EQ(Send(plat::kWmKeyDown, 87), 0);
-  EXPECT_TRUE(keys[87]);
-  Send(plat::kWmKeyDown, 87);  // auto-repeat
-  EXPECT_TRUE(keys[87]);
-  EXPECT_EQ(Send(plat::kWmKeyUp, 87), 0);
-  EXPECT_FALSE(keys[87]);
+  EXPECT_EQ(Send(plat::kWmKeyDown, plat::kVkW), 0);
+  EXPECT_TRUE(keys[plat::kVkW]);
+  Send(plat::kWmKeyDown, plat::kVkW);  // auto-repeat
+  EXPECT_TRUE(keys[plat::kVkW]);
+  EXPECT_EQ(Send(plat::kWmKeyUp, plat::kVkW), 0);
+  EXPECT_FALSE(keys[plat::kVkW]);
 }
 
 struct SwitchCase {
@@ -66,14 +68,14 @@ struct SwitchCase {
 
 TEST_F(WindowProcedureTest, ModelSwitchFollowsTableOrder) {
   const SwitchCase cases[] = {
-      {"digit 5 released", {53}, 53, 1, 5},
-      {"digit 0 picks the plant", {48}, 48, 1, 0},
-      {"3 and 5 held, 5 released: 3 is first", {51, 53}, 53, 1, 3},
-      {"3 and 5 held, 3 released", {51, 53}, 51, 1, 3},
-      {"0 and 9 held: 9, since 0 comes last", {48, 57}, 48, 1, 9},
-      {"2 held, W released", {50, 87}, 87, 1, 2},
-      {"keypad 5 switches nothing", {101}, 101, 1, 1},
-      {"no digit held", {87}, 87, 4, 4},
+      {"digit 5 released", {Digit(5)}, Digit(5), 1, 5},
+      {"digit 0 picks the plant", {Digit(0)}, Digit(0), 1, 0},
+      {"3 and 5 held, 5 released: 3 is first", {Digit(3), Digit(5)}, Digit(5), 1, 3},
+      {"3 and 5 held, 3 released", {Digit(3), Digit(5)}, Digit(3), 1, 3},
+      {"0 and 9 held: 9, since 0 comes last", {Digit(0), Digit(9)}, Digit(0), 1, 9},
+      {"2 held, W released", {Digit(2), plat::kVkW}, plat::kVkW, 1, 2},
+      {"keypad 5 switches nothing", {plat::kVkNumpad0 + 5}, plat::kVkNumpad0 + 5, 1, 1},
+      {"no digit held", {plat::kVkW}, plat::kVkW, 4, 4},
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,17 +94,17 @@ TEST_F(WindowProcedureTest, ModelSwitchFollowsTableOrder) {
 TEST_F(WindowProcedureTest, DigitOfTheShownModelLoadsNothing) {
   modelState = 3;
   displayModel->vertexCount = 99;  // a reload would replace it
-  Send(plat::kWmKeyDown, 51);
-  Release(51);
+  Send(plat::kWmKeyDown, Digit(3));
+  Release(Digit(3));
   EXPECT_EQ(modelState, 3);
   EXPECT_EQ(displayModel->vertexCount, 99);
 }
 
 TEST_F(WindowProcedureTest, FailedSwitchEscapesAndKeepsTheState) {
   dir_.Remove("model/sphere.txt");
-  Send(plat::kWmKeyDown, 51);
+  Send(plat::kWmKeyDown, Digit(3));
   try {
-    Release(51);
+    Release(Digit(3));
     FAIL() << "the load error must reach the caller";
   } catch (const FileIoError& e) {
     EXPECT_STREQ(e.what(), "File not found");
@@ -111,25 +113,25 @@ TEST_F(WindowProcedureTest, FailedSwitchEscapesAndKeepsTheState) {
 }
 
 TEST_F(WindowProcedureTest, HologramAndHelpTogglesFlipOncePerRelease) {
-  for (int i = 0; i < 5; ++i) Send(plat::kWmKeyDown, 72);  // auto-repeat
-  Release(72);
+  for (int i = 0; i < 5; ++i) Send(plat::kWmKeyDown, plat::kVkH);  // auto-repeat
+  Release(plat::kVkH);
   EXPECT_TRUE(showHologram);
-  EXPECT_FALSE(keys[72]);
+  EXPECT_FALSE(keys[plat::kVkH]);
 
-  Send(plat::kWmKeyDown, 72);
-  Send(plat::kWmKeyDown, 87);
-  Release(87);  // any key released while H is held flips it
+  Send(plat::kWmKeyDown, plat::kVkH);
+  Send(plat::kWmKeyDown, plat::kVkW);
+  Release(plat::kVkW);  // any key released while H is held flips it
   EXPECT_FALSE(showHologram);
-  Release(72);
+  Release(plat::kVkH);
   EXPECT_TRUE(showHologram);
 
-  Send(plat::kWmKeyDown, 112);
-  Release(112);
+  Send(plat::kWmKeyDown, plat::kVkF1);
+  Release(plat::kVkF1);
   EXPECT_TRUE(helpShown);
 
-  Send(plat::kWmKeyDown, 72);
-  Send(plat::kWmKeyDown, 112);
-  Release(112);  // F1 released while H held: both flip
+  Send(plat::kWmKeyDown, plat::kVkH);
+  Send(plat::kWmKeyDown, plat::kVkF1);
+  Release(plat::kVkF1);  // F1 released while H held: both flip
   EXPECT_FALSE(helpShown);
   EXPECT_FALSE(showHologram);
 }
@@ -160,10 +162,10 @@ TEST_F(WindowProcedureTest, QuietMessagesChangeNothing) {
 TEST_F(WindowProcedureTest, SystemKeysAndOthersGoToDefaultProcessing) {
   for (std::uint32_t m : {plat::kWmSysKeyDown, plat::kWmSysKeyUp, plat::kWmMButtonDown, plat::kWmChar}) {
     fake::calls.clear();
-    Send(m, 72);
+    Send(m, plat::kVkH);
     EXPECT_TRUE(fake::Called("DefaultWindowProc")) << m;
   }
-  EXPECT_FALSE(keys[72]);
+  EXPECT_FALSE(keys[plat::kVkH]);
   EXPECT_FALSE(showHologram);
 }
 

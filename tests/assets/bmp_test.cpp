@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "assets/BMP.h"
-#include "assets/glinc.h"
-#include "support/osmesa_context.h"
+#include "base/glinc.h"
+#include "platform/null/offscreen.h"
 
 namespace fs = std::filesystem;
 

@@ -9,33 +9,28 @@
 #include <string>
 #include <utility>
 
-#include "app/mainform.h"
 #include "assets/Alltypes.h"
 #include "assets/FontUnit.h"
-#include "assets/cp1251.h"
-#include "assets/glinc.h"
-#include "support/osmesa_context.h"
+#include "base/cp1251.h"
+#include "base/glinc.h"
+#include "platform/null/offscreen.h"
 
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-// A GL context with the font built and the form that spans the HUD space.
+// A GL context with the font built and the HUD space of its size.
 class FontTest : public testing::Test {
  protected:
   static constexpr int kW = 200, kH = 100;
   FontTest() : gl_(kW, kH) {
     ResetSharedState();
-    form_.Width = kW;
-    form_.Height = kH;
-    mainform = &form_;
+    hudWidth = kW;
+    hudHeight = kH;
     glViewport(0, 0, kW, kH);
     BuildFont(fontBase);
   }
-  ~FontTest() override {
-    mainform = nullptr;
-    ResetSharedState();
-  }
+  ~FontTest() override { ResetSharedState(); }
 
   // The lit pixels of a text drawn in white at (x, y) on black, relative to (dx, dy).
   Pixels Draw(int x, int y, const char* text, int dx = 0, int dy = 0) {
@@ -57,7 +52,6 @@ class FontTest : public testing::Test {
   }
 
   OsMesaContext gl_;
-  Tmainform form_;
 };
 
 int Lowest(const Pixels& p) {
@@ -131,8 +125,8 @@ TEST_F(FontTest, TextAdvancesGlyphByGlyph) {
 TEST_F(FontTest, PositionsMapTheConfiguredSizeGlyphsKeepTheirPixels) {
   const Pixels reference = Glyph('H');
   // The window is twice the configured size: positions scale, glyphs do not.
-  form_.Width = kW / 2;
-  form_.Height = kH / 2;
+  hudWidth = kW / 2;
+  hudHeight = kH / 2;
   const Pixels scaled = Draw(30, 20, "H", 60, 40);
   EXPECT_EQ(scaled, reference);
 

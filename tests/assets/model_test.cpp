@@ -13,8 +13,8 @@
 
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
-#include "assets/glinc.h"
-#include "support/osmesa_context.h"
+#include "base/glinc.h"
+#include "platform/null/offscreen.h"
 
 namespace {
 

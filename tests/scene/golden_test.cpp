@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image_write.h>  // its implementation lives in the test support
+#include <stb/stb_image_write.h>  // compiled once in tools/common/image_write.cpp
 
 #include "app/frame.h"
 #include "app/mainform.h"
 #include "app/scene_setup.h"
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
-#include "assets/glinc.h"
-#include "support/osmesa_context.h"
+#include "base/glinc.h"
+#include "platform/null/offscreen.h"
 
 namespace fs = std::filesystem;
 
@@ -154,6 +154,8 @@ class GoldenView : public ::testing::TestWithParam<View> {
     form.Width = kW;
     form.Height = kH;
     mainform = &form;
+    hudWidth = kW;
+    hudHeight = kH;
     ResizeViewport(kW, kH);
     modelState = 1;
     InitScene();

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "assets/Alltypes.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
+#include "platform/null/offscreen.h"
 #include "scene/oglunit.h"
-#include "support/osmesa_context.h"
 #include "support/scene_support.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "assets/Alltypes.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
+#include "platform/null/offscreen.h"
 #include "scene/room.h"
-#include "support/osmesa_context.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/null/offscreen.h"
 #include "platform/platform.h"
-#include "support/osmesa_context.h"
 
 namespace fake {
 

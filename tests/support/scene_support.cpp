@@ -2,7 +2,7 @@
 
 #include "app/scene_setup.h"
 #include "assets/Alltypes.h"
-#include "assets/glinc.h"
+#include "base/glinc.h"
 
 std::uint32_t SolidTexture(std::uint32_t rgb) {
   const std::uint8_t px[4] = {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 0};

@@ -1,12 +1,11 @@
-// Canvas, noise and shape painting for the generated pictures; holds the one copy of
-// the stb image writer used by the generator.
+// Canvas, noise and shape painting for the generated pictures, written by the stb image
+// writer.
 #include "image.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 #include <stb/stb_easy_font.h>
 

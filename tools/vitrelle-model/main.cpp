@@ -54,7 +54,7 @@ bool Check(const char* path) {
     Load(path, model, bytes, parsed);
   } catch (const VitrelleError& e) {
     std::string message = std::string(e.what()) + " (" + e.kind() + ")";
-    const long long offset = parsed ? LastModelFailureOffset() : -1;
+    const long long offset = parsed ? e.offset() : -1;
     if (offset >= 0 && static_cast<unsigned long long>(offset) <= bytes.size()) {
       long long line = 1, column = 1;
       for (long long i = 0; i < offset; ++i) {

@@ -9,16 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include <stb/stb_image_write.h>  // its implementation lives in the test support
+#include <stb/stb_image_write.h>  // compiled once in tools/common/image_write.cpp
 
 #include "app/frame.h"
 #include "app/mainform.h"
 #include "app/scene_setup.h"
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
-#include "assets/glinc.h"
 #include "assets/errors.h"
-#include "support/osmesa_context.h"
+#include "base/glinc.h"
+#include "platform/null/offscreen.h"
 #include "tool_args.h"
 
 namespace {
@@ -105,7 +105,7 @@ bool ModelLoads(const char* file) {
     for (char& c : shown)
       if (c == '\\') c = '/';
     std::string message = std::string(e.what()) + " (" + e.kind() + ")";
-    if (const long long offset = LastModelFailureOffset(); offset >= 0) message += " at byte " + std::to_string(offset);
+    if (const long long offset = e.offset(); offset >= 0) message += " at byte " + std::to_string(offset);
     tool::Report(kInfo, shown, message);
     return false;
   }
@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
     form.Width = width;
     form.Height = height;
     mainform = &form;
+    hudWidth = width;
+    hudHeight = height;
     ResizeViewport(width, height);
     InitScene();
 

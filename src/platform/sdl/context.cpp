@@ -6,7 +6,7 @@
 // window before making anything), so lower depths are tried after it. The stencil bit
 // is always asked for. X fixes the visual when a window is made, so the window is made
 // here, once, with the chosen attributes set first.
-#include "platform/sdl/sdl_state.h"
+#include "platform/sdl/state.h"
 
 namespace plat {
 

@@ -3,7 +3,7 @@
 // text on standard error, so that no failure goes unseen.
 #include <cstdio>
 
-#include "platform/sdl/sdl_state.h"
+#include "platform/sdl/state.h"
 
 namespace plat {
 

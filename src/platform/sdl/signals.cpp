@@ -1,22 +1,24 @@
 // Linux backend, termination requests: SIGTERM, SIGINT and SIGHUP ask the window to close
 // (the loop then ends as after any close request). While a message box is up the program
 // is waiting on it and cannot look at its queue, so a request then ends the box's helper
-// process and the program at once, by the signal's own default action.
+// process and the program at once, by the signal's own default action. Linux only: on
+// Windows the system itself turns a session end into messages to the window.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "platform/sdl/sdl_state.h"
+#include "platform/sdl/state.h"
 
 namespace plat::sdl {
 
 namespace {
 
+// Outside State on purpose: the handler may touch only these flags and the path made
+// ready before it was installed, all of static storage.
 volatile std::sig_atomic_t requested = 0;
 volatile std::sig_atomic_t boxShowing = 0;
-bool installed = false;
 // /proc/<pid>/task/<pid>/children: the processes this thread started (the box's helper).
 char childrenPath[64];
 
@@ -64,8 +66,9 @@ void OnTerminationRequest(int sig) {
 }  // namespace
 
 void InstallSignalHandlers() {
-  if (installed) return;
-  installed = true;
+  State& s = Get();
+  if (s.signalsInstalled) return;
+  s.signalsInstalled = true;
   char* out = childrenPath;
   for (const char* p = "/proc/"; *p; ++p) *out++ = *p;
   AppendNumber(out, static_cast<long>(::getpid()));

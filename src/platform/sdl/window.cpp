@@ -1,6 +1,11 @@
-// Linux backend, windows and display modes: SDL video on a real display, the window
-// class (our window procedure), the borderless window at its place and size, full-screen
-// display modes, and the end of the process when the display goes away.
+// Linux backend, window and messages: SDL video on a real display, the window class (our
+// window procedure), the borderless window at its place and size, full-screen display
+// modes, the end of the process when the display goes away, the timer, activation, the
+// message queue and the default procedure.
+//
+// Input events join the queue as they are pumped (input.cpp). The timer message is low
+// priority, as on Windows: it is handed out only when no other message waits, and never
+// more than one is pending.
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -8,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl/sdl_state.h"
+#include "platform/sdl/state.h"
 
 namespace plat {
 namespace sdl {
@@ -33,6 +38,32 @@ int DisplayLost(Display*) {
 State& Get() {
   static State state;
   return state;
+}
+
+void PushMessage(std::uint32_t message, WParam wParam, LParam lParam) {
+  State& s = Get();
+  if (s.queueCount == kQueueCapacity) return;
+  Message& m = s.queue[(s.queueHead + s.queueCount) % kQueueCapacity];
+  m = Message{};
+  m.wnd = message == kWmQuit ? 0 : kWindow;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.time = s.sdlReady ? SDL_GetTicks() : 0;
+  ++s.queueCount;
+}
+
+void ResetMessageState() {
+  State& s = Get();
+  s.queueHead = 0;
+  s.queueCount = 0;
+  s.timerId = 0;
+  s.altDown = s.ctrlDown = s.altAlone = false;
+}
+
+Message* NewestMessage() {
+  State& s = Get();
+  return s.queueCount > 0 ? &s.queue[(s.queueHead + s.queueCount - 1) % kQueueCapacity] : nullptr;
 }
 
 bool EnsureSdl() {
@@ -132,7 +163,7 @@ Handle CreatePopupWindow(std::uint32_t, const char*, const char* caption, std::u
   s.height = height;
   s.caption = caption ? caption : "";
   s.windowCreated = true;
-  sdl::ResetInputState();
+  sdl::ResetMessageState();
   // The window procedure sees the creation, as it does on Windows.
   if (s.proc) s.proc(sdl::kWindow, kWmCreate, 0, 0);
   return sdl::kWindow;
@@ -154,6 +185,52 @@ void ShowAndActivate(Handle wnd) {
   SDL_ShowWindow(s.window);
   SDL_RaiseWindow(s.window);
   SDL_SetWindowInputFocus(s.window);
+}
+
+// --- timer, messages ---------------------------------------------------------------
+
+void StartTimer(Handle wnd, std::uintptr_t id, std::uint32_t milliseconds) {
+  sdl::State& s = Get();
+  if (wnd != sdl::kWindow || !s.windowCreated) return;
+  // Starting the timer again with the same id restarts its period.
+  s.timerId = id;
+  s.timerPeriod = milliseconds;
+  s.timerDue = SDL_GetTicks() + milliseconds;
+}
+
+bool PeekNextMessage(Message& msg) {
+  sdl::State& s = Get();
+  if (s.sdlReady) sdl::PumpEvents();
+  // A termination request asks the window to close, as a session end does on Windows.
+  if (sdl::TakeTerminationRequest() && s.windowCreated) sdl::PushMessage(kWmClose, 0, 0);
+  if (s.queueCount == 0 && s.timerId != 0 && s.windowCreated && static_cast<Sint32>(SDL_GetTicks() - s.timerDue) >= 0) {
+    const Uint32 now = SDL_GetTicks();
+    s.timerDue += s.timerPeriod;
+    if (static_cast<Sint32>(now - s.timerDue) >= 0) s.timerDue = now + s.timerPeriod;
+    sdl::PushMessage(kWmTimer, s.timerId, 0);
+  }
+  if (s.queueCount == 0) return false;
+  msg = s.queue[s.queueHead];
+  s.queueHead = (s.queueHead + 1) % sdl::kQueueCapacity;
+  --s.queueCount;
+  return true;
+}
+
+void TranslateKeyMessage(const Message&) {}
+
+LResult DispatchToWindow(const Message& msg) {
+  WindowProc proc = Get().proc;
+  if (proc == nullptr || msg.wnd != sdl::kWindow) return 0;
+  return proc(msg.wnd, msg.message, msg.wParam, msg.lParam);
+}
+
+void PostQuit(int exitCode) { sdl::PushMessage(kWmQuit, static_cast<WParam>(exitCode), 0); }
+
+LResult DefaultWindowProc(Handle wnd, std::uint32_t message, WParam wParam, LParam lParam) {
+  // Alt+F4 asks the window to close; the request comes back through the queue.
+  if (wnd == sdl::kWindow && message == kWmSysKeyDown && wParam == kVkF4 && (lParam & sdl::kKeyContextAlt) != 0)
+    sdl::PushMessage(kWmClose, 0, 0);
+  return 0;
 }
 
 }  // namespace plat

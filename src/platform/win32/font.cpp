@@ -8,8 +8,7 @@
 #endif
 #include <windows.h>
 
-#include <GL/gl.h>
-
+#include "base/glinc.h"
 #include "platform/platform.h"
 
 namespace plat {

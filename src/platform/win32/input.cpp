@@ -1,11 +1,11 @@
-// Win32 backend, cursor: its screen position and the show counter. (Mouse capture sends
-// messages to the window and lives with the message code in window.cpp.)
+// Win32 backend, input: the cursor's screen position and show counter, and mouse capture.
+// Keys and mouse messages come from the system's queue as they are (window.cpp).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
-#include "platform/platform.h"
+#include "platform/win32/state.h"
 
 namespace plat {
 
@@ -19,5 +19,17 @@ void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) {
 void SetCursorScreenPos(std::int32_t x, std::int32_t y) { SetCursorPos(x, y); }
 
 int ShowMouseCursor(bool show) { return ShowCursor(show ? TRUE : FALSE); }
+
+// Both send WM_CAPTURECHANGED to the window that loses the capture, which can run the
+// window procedure.
+void CaptureMouse(Handle wnd) {
+  SetCapture(reinterpret_cast<HWND>(wnd));
+  win32::RethrowPendingError();
+}
+
+void ReleaseMouse() {
+  ReleaseCapture();
+  win32::RethrowPendingError();
+}
 
 }  // namespace plat

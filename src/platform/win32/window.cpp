@@ -1,5 +1,5 @@
 // Win32 backend, window and messages: window class, display mode, the popup window, its
-// timer and activation, the message queue, the default procedure and mouse capture.
+// timer and activation, the message queue and the default procedure.
 //
 // The program's window procedure is reached through one WNDPROC thunk. An exception must
 // never unwind through the system's frames between DispatchMessageA (or CreateWindowExA,
@@ -14,28 +14,38 @@
 #include <exception>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/win32/state.h"
 
 namespace plat {
 
-namespace {
+namespace win32 {
 
-WindowProc g_programProc = nullptr;
-std::exception_ptr g_pendingError;
-
-// The first exception wins: a later one is usually a consequence of the first.
-void KeepError(std::exception_ptr error) {
-  if (!g_pendingError) g_pendingError = std::move(error);
+State& Get() {
+  static State state;
+  return state;
 }
 
 void RethrowPendingError() {
-  if (g_pendingError) std::rethrow_exception(std::exchange(g_pendingError, nullptr));
+  State& s = Get();
+  if (s.pendingError) std::rethrow_exception(std::exchange(s.pendingError, nullptr));
+}
+
+}  // namespace win32
+
+using win32::RethrowPendingError;
+
+namespace {
+
+void KeepError(std::exception_ptr error) {
+  win32::State& s = win32::Get();
+  if (!s.pendingError) s.pendingError = std::move(error);
 }
 
 LRESULT CALLBACK WindowProcThunk(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_programProc == nullptr) return DefWindowProcA(wnd, message, wParam, lParam);
+  const WindowProc proc = win32::Get().programProc;
+  if (proc == nullptr) return DefWindowProcA(wnd, message, wParam, lParam);
   try {
-    return static_cast<LRESULT>(g_programProc(reinterpret_cast<Handle>(wnd), message, wParam, lParam));
+    return static_cast<LRESULT>(proc(reinterpret_cast<Handle>(wnd), message, wParam, lParam));
   } catch (...) {
     KeepError(std::current_exception());
     return 0;
@@ -51,7 +61,7 @@ HWND Wnd(Handle h) { return reinterpret_cast<HWND>(h); }
 Handle ModuleInstance() { return reinterpret_cast<Handle>(GetModuleHandleA(nullptr)); }
 
 std::uint16_t RegisterWindowClass(const char* className, WindowProc proc, Handle instance) {
-  g_programProc = proc;
+  win32::Get().programProc = proc;
   WNDCLASSA wc{};
   wc.style = kClassStyleOwnDcHRedrawVRedraw;  // CS_OWNDC | CS_HREDRAW | CS_VREDRAW
   wc.lpfnWndProc = WindowProcThunk;
@@ -166,19 +176,6 @@ LResult DefaultWindowProc(Handle wnd, std::uint32_t message, WParam wParam, LPar
   LRESULT result = DefWindowProcA(Wnd(wnd), message, wParam, lParam);
   RethrowPendingError();
   return static_cast<LResult>(result);
-}
-
-// --- mouse capture ----------------------------------------------------------------------
-
-// Both send WM_CAPTURECHANGED to the window that loses the capture.
-void CaptureMouse(Handle wnd) {
-  SetCapture(Wnd(wnd));
-  RethrowPendingError();
-}
-
-void ReleaseMouse() {
-  ReleaseCapture();
-  RethrowPendingError();
 }
 
 }  // namespace plat

@@ -1,4 +1,5 @@
-// A headless OpenGL context (OSMesa) with depth and stencil, for tests of drawing code.
+// An offscreen OpenGL context (OSMesa) with depth and stencil: the tests, the benchmarks
+// and vitrelle-shot draw into its buffer with the program's own code, no window needed.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,8 @@ class OsMesaContext {
   int height() const { return height_; }
   // RGBA pixel at (x, y), origin bottom left, after glFinish.
   std::uint32_t Pixel(int x, int y);
+  // RGBA rows, bottom row first.
   const std::vector<std::uint8_t>& buffer() const { return pixels_; }
-  // Writes the buffer as a PNG (top row first).
-  bool WritePng(const char* path) const;
 
  private:
   void* ctx_ = nullptr;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "assets/cp1251.h"
+#include "base/cp1251.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
-// Linux backend, messages and input: SDL events become window messages with the Win32
-// numbers (virtual-key codes, client coordinates in lParam), the 500 ms timer arrives
-// through the queue as WM_TIMER, the quit message, cursor position and capture, and the
-// part of the default processing that the program relies on (Alt+F4 closes).
+// Linux backend, input: SDL's key, mouse and window events become window messages with
+// the Win32 numbers (virtual-key codes, client coordinates in lParam); the cursor's
+// position and show counter; mouse capture.
 //
 // Key and system-key messages follow the Windows rules, decided event by event from the
 // order of the key events themselves: a key pressed while Alt is held (and Ctrl is not),
@@ -13,9 +12,8 @@
 // Mouse moves between two looks at the queue are merged into one, as Windows merges
 // them. The move that SDL reports when the pointer leaves the window uncaptured is the
 // leave point clamped to the window's edge, not a place the pointer was: Windows sends
-// nothing then, so neither do we. The timer message is low priority, as on Windows: it
-// is handed out only when no other message waits, and never more than one is pending.
-#include "platform/sdl/sdl_state.h"
+// nothing then, so neither do we.
+#include "platform/sdl/state.h"
 
 namespace plat {
 
@@ -23,32 +21,25 @@ using sdl::Get;
 
 namespace {
 
-constexpr int kVkAlt = 18;
-constexpr int kVkCtrl = 17;
-constexpr int kVkF4 = 115;
-constexpr int kVkF10 = 121;
-
-// lParam bits of a key message: repeat count 1, Alt held (the context code), the key
-// was down before, the key is going up.
-constexpr LParam kKeyRepeatOne = 1;
-constexpr LParam kKeyContextAlt = LParam{1} << 29;
-constexpr LParam kKeyWasDown = LParam{1} << 30;
-constexpr LParam kKeyGoingUp = LParam{1} << 31;
+using sdl::kKeyContextAlt;
+using sdl::kKeyGoingUp;
+using sdl::kKeyRepeatOne;
+using sdl::kKeyWasDown;
 
 int KeypadKey(SDL_Scancode sc, bool numLock) {
   // With NumLock on the keypad gives VK_NUMPAD0..9 and VK_DECIMAL; off, the navigation keys.
   switch (sc) {
-    case SDL_SCANCODE_KP_0: return numLock ? 96 : 45;
-    case SDL_SCANCODE_KP_1: return numLock ? 97 : 35;
-    case SDL_SCANCODE_KP_2: return numLock ? 98 : 40;
-    case SDL_SCANCODE_KP_3: return numLock ? 99 : 34;
-    case SDL_SCANCODE_KP_4: return numLock ? 100 : 37;
-    case SDL_SCANCODE_KP_5: return numLock ? 101 : 12;
-    case SDL_SCANCODE_KP_6: return numLock ? 102 : 39;
-    case SDL_SCANCODE_KP_7: return numLock ? 103 : 36;
-    case SDL_SCANCODE_KP_8: return numLock ? 104 : 38;
-    case SDL_SCANCODE_KP_9: return numLock ? 105 : 33;
-    case SDL_SCANCODE_KP_PERIOD: return numLock ? 110 : 46;
+    case SDL_SCANCODE_KP_0: return numLock ? kVkNumpad0 : kVkInsert;
+    case SDL_SCANCODE_KP_1: return numLock ? kVkNumpad0 + 1 : kVkEnd;
+    case SDL_SCANCODE_KP_2: return numLock ? kVkNumpad0 + 2 : kVkDown;
+    case SDL_SCANCODE_KP_3: return numLock ? kVkNumpad0 + 3 : kVkPageDown;
+    case SDL_SCANCODE_KP_4: return numLock ? kVkNumpad0 + 4 : kVkLeft;
+    case SDL_SCANCODE_KP_5: return numLock ? kVkNumpad0 + 5 : kVkClear;
+    case SDL_SCANCODE_KP_6: return numLock ? kVkNumpad0 + 6 : kVkRight;
+    case SDL_SCANCODE_KP_7: return numLock ? kVkNumpad0 + 7 : kVkHome;
+    case SDL_SCANCODE_KP_8: return numLock ? kVkNumpad0 + 8 : kVkUp;
+    case SDL_SCANCODE_KP_9: return numLock ? kVkNumpad0 + 9 : kVkPageUp;
+    case SDL_SCANCODE_KP_PERIOD: return numLock ? kVkDecimal : kVkDelete;
     default: return 0;
   }
 }
@@ -58,70 +49,65 @@ int VirtualKey(const SDL_Keysym& key) {
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
     // The layout's letter where it has one (AZERTY, Dvorak, ...); a key that gives no
     // Latin letter (Cyrillic, Greek) keeps the letter of its place, as Windows does.
-    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 65 + (key.sym - SDLK_a);
-    return 65 + (sc - SDL_SCANCODE_A);
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return kVkA + (key.sym - SDLK_a);
+    return kVkA + (sc - SDL_SCANCODE_A);
   }
-  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return 49 + (sc - SDL_SCANCODE_1);
-  if (sc == SDL_SCANCODE_0) return 48;
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return kVkDigit0 + 1 + (sc - SDL_SCANCODE_1);
+  if (sc == SDL_SCANCODE_0) return kVkDigit0;
   if (const int kp = KeypadKey(sc, (key.mod & KMOD_NUM) != 0)) return kp;
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 112 + (sc - SDL_SCANCODE_F1);
-  if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return 124 + (sc - SDL_SCANCODE_F13);
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return kVkF1 + (sc - SDL_SCANCODE_F1);
+  if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return kVkF13 + (sc - SDL_SCANCODE_F13);
   switch (sc) {
-    case SDL_SCANCODE_BACKSPACE: return 8;
-    case SDL_SCANCODE_TAB: return 9;
+    case SDL_SCANCODE_BACKSPACE: return kVkBackspace;
+    case SDL_SCANCODE_TAB: return kVkTab;
     case SDL_SCANCODE_CLEAR:
-    case SDL_SCANCODE_KP_CLEAR: return 12;
+    case SDL_SCANCODE_KP_CLEAR: return kVkClear;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return 13;
+    case SDL_SCANCODE_KP_ENTER: return kVkReturn;
     case SDL_SCANCODE_LSHIFT:
-    case SDL_SCANCODE_RSHIFT: return 16;
+    case SDL_SCANCODE_RSHIFT: return kVkShift;
     case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL: return kVkCtrl;
+    case SDL_SCANCODE_RCTRL: return kVkControl;
     case SDL_SCANCODE_LALT:
     case SDL_SCANCODE_RALT: return kVkAlt;
-    case SDL_SCANCODE_PAUSE: return 19;
-    case SDL_SCANCODE_CAPSLOCK: return 20;
-    case SDL_SCANCODE_ESCAPE: return 27;
-    case SDL_SCANCODE_SPACE: return 32;
-    case SDL_SCANCODE_PAGEUP: return 33;
-    case SDL_SCANCODE_PAGEDOWN: return 34;
-    case SDL_SCANCODE_END: return 35;
-    case SDL_SCANCODE_HOME: return 36;
-    case SDL_SCANCODE_LEFT: return 37;
-    case SDL_SCANCODE_UP: return 38;
-    case SDL_SCANCODE_RIGHT: return 39;
-    case SDL_SCANCODE_DOWN: return 40;
-    case SDL_SCANCODE_PRINTSCREEN: return 44;
-    case SDL_SCANCODE_INSERT: return 45;
-    case SDL_SCANCODE_DELETE: return 46;
-    case SDL_SCANCODE_LGUI: return 91;
-    case SDL_SCANCODE_RGUI: return 92;
-    case SDL_SCANCODE_APPLICATION: return 93;
-    case SDL_SCANCODE_KP_MULTIPLY: return 106;
-    case SDL_SCANCODE_KP_PLUS: return 107;
-    case SDL_SCANCODE_KP_MINUS: return 109;
-    case SDL_SCANCODE_KP_DIVIDE: return 111;
-    case SDL_SCANCODE_NUMLOCKCLEAR: return 144;
-    case SDL_SCANCODE_SCROLLLOCK: return 145;
-    case SDL_SCANCODE_SEMICOLON: return 186;
-    case SDL_SCANCODE_EQUALS: return 187;
-    case SDL_SCANCODE_COMMA: return 188;
-    case SDL_SCANCODE_MINUS: return 189;
-    case SDL_SCANCODE_PERIOD: return 190;
-    case SDL_SCANCODE_SLASH: return 191;
-    case SDL_SCANCODE_GRAVE: return 192;
-    case SDL_SCANCODE_LEFTBRACKET: return 219;
-    case SDL_SCANCODE_BACKSLASH: return 220;
-    case SDL_SCANCODE_RIGHTBRACKET: return 221;
-    case SDL_SCANCODE_APOSTROPHE: return 222;
-    case SDL_SCANCODE_NONUSBACKSLASH: return 226;
+    case SDL_SCANCODE_PAUSE: return kVkPause;
+    case SDL_SCANCODE_CAPSLOCK: return kVkCapsLock;
+    case SDL_SCANCODE_ESCAPE: return kVkEscape;
+    case SDL_SCANCODE_SPACE: return kVkSpace;
+    case SDL_SCANCODE_PAGEUP: return kVkPageUp;
+    case SDL_SCANCODE_PAGEDOWN: return kVkPageDown;
+    case SDL_SCANCODE_END: return kVkEnd;
+    case SDL_SCANCODE_HOME: return kVkHome;
+    case SDL_SCANCODE_LEFT: return kVkLeft;
+    case SDL_SCANCODE_UP: return kVkUp;
+    case SDL_SCANCODE_RIGHT: return kVkRight;
+    case SDL_SCANCODE_DOWN: return kVkDown;
+    case SDL_SCANCODE_PRINTSCREEN: return kVkPrintScreen;
+    case SDL_SCANCODE_INSERT: return kVkInsert;
+    case SDL_SCANCODE_DELETE: return kVkDelete;
+    case SDL_SCANCODE_LGUI: return kVkLeftWindows;
+    case SDL_SCANCODE_RGUI: return kVkRightWindows;
+    case SDL_SCANCODE_APPLICATION: return kVkApplications;
+    case SDL_SCANCODE_KP_MULTIPLY: return kVkMultiply;
+    case SDL_SCANCODE_KP_PLUS: return kVkAdd;
+    case SDL_SCANCODE_KP_MINUS: return kVkSubtract;
+    case SDL_SCANCODE_KP_DIVIDE: return kVkDivide;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return kVkNumLock;
+    case SDL_SCANCODE_SCROLLLOCK: return kVkScrollLock;
+    case SDL_SCANCODE_SEMICOLON: return kVkSemicolon;
+    case SDL_SCANCODE_EQUALS: return kVkEquals;
+    case SDL_SCANCODE_COMMA: return kVkComma;
+    case SDL_SCANCODE_MINUS: return kVkMinus;
+    case SDL_SCANCODE_PERIOD: return kVkPeriod;
+    case SDL_SCANCODE_SLASH: return kVkSlash;
+    case SDL_SCANCODE_GRAVE: return kVkGrave;
+    case SDL_SCANCODE_LEFTBRACKET: return kVkLeftBracket;
+    case SDL_SCANCODE_BACKSLASH: return kVkBackslash;
+    case SDL_SCANCODE_RIGHTBRACKET: return kVkRightBracket;
+    case SDL_SCANCODE_APOSTROPHE: return kVkApostrophe;
+    case SDL_SCANCODE_NONUSBACKSLASH: return kVkNonUsBackslash;
     default: return 0;
   }
-}
-
-Message& Back() {
-  sdl::State& s = Get();
-  return s.queue[(s.queueHead + s.queueCount - 1) % sdl::kQueueCapacity];
 }
 
 void KeyEvent(const SDL_KeyboardEvent& e) {
@@ -149,7 +135,7 @@ void KeyEvent(const SDL_KeyboardEvent& e) {
   // The modifiers change after their own message, so that the message itself is decided
   // by the state before it.
   if (vk == kVkAlt) s.altDown = down;
-  if (vk == kVkCtrl) s.ctrlDown = down;
+  if (vk == kVkControl) s.ctrlDown = down;
   const std::uint32_t message =
       system ? (down ? kWmSysKeyDown : kWmSysKeyUp) : (down ? kWmKeyDown : kWmKeyUp);
   sdl::PushMessage(message, static_cast<WParam>(vk), lParam);
@@ -158,10 +144,9 @@ void KeyEvent(const SDL_KeyboardEvent& e) {
 LParam Coordinates(Sint32 x, Sint32 y) { return MakeLParam(static_cast<unsigned>(x), static_cast<unsigned>(y)); }
 
 void MouseMoved(Sint32 x, Sint32 y) {
-  sdl::State& s = Get();
-  if (s.queueCount > 0 && Back().message == kWmMouseMove) {
-    Back().lParam = Coordinates(x, y);
-    Back().time = SDL_GetTicks();
+  if (Message* last = sdl::NewestMessage(); last != nullptr && last->message == kWmMouseMove) {
+    last->lParam = Coordinates(x, y);
+    last->time = SDL_GetTicks();
     return;
   }
   sdl::PushMessage(kWmMouseMove, 0, Coordinates(x, y));
@@ -211,10 +196,14 @@ void Translate(const SDL_Event& e) {
   }
 }
 
+}  // namespace
+
+namespace sdl {
+
 // The events waiting in SDL, in order. A mouse move directly followed by the window's
 // leave event is the clamped leave point (see the opening comment) and is dropped.
 void PumpEvents() {
-  sdl::State& s = Get();
+  State& s = Get();
   SDL_Event e;
   SDL_Event held;
   bool holding = false;
@@ -234,76 +223,7 @@ void PumpEvents() {
   if (holding) Translate(held);
 }
 
-}  // namespace
-
-namespace sdl {
-
-void PushMessage(std::uint32_t message, WParam wParam, LParam lParam) {
-  State& s = Get();
-  if (s.queueCount == kQueueCapacity) return;
-  Message& m = s.queue[(s.queueHead + s.queueCount) % kQueueCapacity];
-  m = Message{};
-  m.wnd = message == kWmQuit ? 0 : kWindow;
-  m.message = message;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  m.time = s.sdlReady ? SDL_GetTicks() : 0;
-  ++s.queueCount;
-}
-
-void ResetInputState() {
-  State& s = Get();
-  s.queueHead = 0;
-  s.queueCount = 0;
-  s.timerId = 0;
-  s.altDown = s.ctrlDown = s.altAlone = false;
-}
-
 }  // namespace sdl
-
-void StartTimer(Handle wnd, std::uintptr_t id, std::uint32_t milliseconds) {
-  sdl::State& s = Get();
-  if (wnd != sdl::kWindow || !s.windowCreated) return;
-  // Starting the timer again with the same id restarts its period.
-  s.timerId = id;
-  s.timerPeriod = milliseconds;
-  s.timerDue = SDL_GetTicks() + milliseconds;
-}
-
-bool PeekNextMessage(Message& msg) {
-  sdl::State& s = Get();
-  if (s.sdlReady) PumpEvents();
-  // A termination request asks the window to close, as a session end does on Windows.
-  if (sdl::TakeTerminationRequest() && s.windowCreated) sdl::PushMessage(kWmClose, 0, 0);
-  if (s.queueCount == 0 && s.timerId != 0 && s.windowCreated && static_cast<Sint32>(SDL_GetTicks() - s.timerDue) >= 0) {
-    const Uint32 now = SDL_GetTicks();
-    s.timerDue += s.timerPeriod;
-    if (static_cast<Sint32>(now - s.timerDue) >= 0) s.timerDue = now + s.timerPeriod;
-    sdl::PushMessage(kWmTimer, s.timerId, 0);
-  }
-  if (s.queueCount == 0) return false;
-  msg = s.queue[s.queueHead];
-  s.queueHead = (s.queueHead + 1) % sdl::kQueueCapacity;
-  --s.queueCount;
-  return true;
-}
-
-void TranslateKeyMessage(const Message&) {}
-
-LResult DispatchToWindow(const Message& msg) {
-  WindowProc proc = Get().proc;
-  if (proc == nullptr || msg.wnd != sdl::kWindow) return 0;
-  return proc(msg.wnd, msg.message, msg.wParam, msg.lParam);
-}
-
-void PostQuit(int exitCode) { sdl::PushMessage(kWmQuit, static_cast<WParam>(exitCode), 0); }
-
-LResult DefaultWindowProc(Handle wnd, std::uint32_t message, WParam wParam, LParam lParam) {
-  // Alt+F4 asks the window to close; the request comes back through the queue.
-  if (wnd == sdl::kWindow && message == kWmSysKeyDown && wParam == kVkF4 && (lParam & kKeyContextAlt) != 0)
-    sdl::PushMessage(kWmClose, 0, 0);
-  return 0;
-}
 
 void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) {
   int gx = 0, gy = 0;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/cp1251.h"
-#include "assets/glinc.h"
+#include "base/cp1251.h"
+#include "base/glinc.h"
 #include "platform/platform.h"
 
 namespace plat {

@@ -1,0 +1,130 @@
+// Linux backend, shared between its files: the one window the program makes, with its
+// registered window procedure, the GL attributes chosen for it, the message queue, the
+// timer, the cursor and the keyboard state that decides between key and system-key
+// messages; all of it in one State.
+//
+// What this backend does of the seam, and what it knowingly leaves out:
+//  [X] window class: keeps the window procedure; one class at a time. [ ] class name,
+//      class styles, icon and cursor are ignored.
+//  [X] window: one borderless window at the given place and size, titled with the
+//      caption; the X window itself is made when the pixel format is chosen (X fixes the
+//      visual then). [ ] window styles and extended styles are ignored.
+//  [X] display mode: a mode of the asked size, rate and depth (32 bits also takes a
+//      24-bit mode) is taken full screen when the window is made; the same size at
+//      another rate or depth is rejected, no such size fails.
+//  [X] pixel format: the nearest depth that exists (asked, then 32, 24, 16, 0), stencil
+//      always; the format number is our own index. Contexts through SDL; creating one
+//      does not make it current.
+//  [X] messages: WM_CREATE (inside CreatePopupWindow, as on Windows), WM_SIZE, WM_CLOSE,
+//      WM_KEYDOWN/UP and WM_SYSKEYDOWN/UP by the Windows rules, WM_MOUSEMOVE (merged,
+//      the warp's echo and the clamped leave point dropped), left, right and middle
+//      buttons, WM_MOUSEWHEEL, WM_TIMER (one timer, low priority, never two pending),
+//      WM_QUIT. A full queue (512) drops the newest message.
+//      [ ] no WM_CHAR: TranslateKeyMessage does nothing (text input is off).
+//      [ ] no WM_MOVE, WM_ACTIVATE, WM_SETFOCUS/KILLFOCUS, WM_PAINT, WM_DISPLAYCHANGE,
+//      WM_CAPTURECHANGED, double clicks or the X buttons; the wheel carries no position.
+//  [X] default processing: Alt+F4 asks the window to close. [ ] nothing else (no
+//      system menu on Alt or F10).
+//  [X] cursor: screen position, putting it somewhere sends the mouse move Windows
+//      sends; a show counter as ShowCursor keeps it. Capture through SDL.
+//  [X] message boxes: SDL's box, shown by a helper process, with the error or the
+//      information icon; without a display the text goes to standard error.
+//      [ ] task modality and the other icons are not told apart.
+//  [X] files (backslashes are separators, Win32 error numbers), the HUD font (fontconfig
+//      and FreeType) and the floating-point mask: no window system needed.
+//  [X] beyond Windows: SIGTERM, SIGINT and SIGHUP ask the window to close (signals.cpp);
+//      a lost X connection ends the process at once (window.cpp).
+#pragma once
+
+#include <SDL.h>
+
+#include <csignal>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace plat::sdl {
+
+// Fixed handle values: the program makes one window, one device context, one context.
+inline constexpr Handle kInstance = 0x1;
+inline constexpr Handle kWindow = 0x10;
+inline constexpr Handle kDeviceContext = 0x20;
+inline constexpr Handle kRenderContext = 0x30;
+
+// Posted and input messages waiting for the loop. Fixed, so that the frame path never
+// allocates; a full queue drops the newest message, as a full Windows queue refuses a post.
+inline constexpr int kQueueCapacity = 512;
+
+// lParam bits of a key message: repeat count 1, Alt held (the context code), the key
+// was down before, the key is going up.
+inline constexpr LParam kKeyRepeatOne = 1;
+inline constexpr LParam kKeyContextAlt = LParam{1} << 29;
+inline constexpr LParam kKeyWasDown = LParam{1} << 30;
+inline constexpr LParam kKeyGoingUp = LParam{1} << 31;
+
+struct State {
+  bool sdlReady = false;
+  WindowProc proc = nullptr;
+  bool classRegistered = false;
+  // The window exists for the program from CreatePopupWindow on; the X window itself is
+  // made once, when the pixel format is chosen (X fixes the visual at creation).
+  bool windowCreated = false;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool dcTaken = false;
+  int chosenFormat = 0;
+  Uint32 windowFlags = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  std::string caption;
+  // Display mode to use in full screen, set by a successful switch.
+  bool modeSwitched = false;
+  SDL_DisplayMode mode{};
+
+  // The message queue (a ring).
+  Message queue[kQueueCapacity];
+  int queueHead = 0;
+  int queueCount = 0;
+  // The 500 ms timer.
+  std::uintptr_t timerId = 0;
+  Uint32 timerPeriod = 0;
+  Uint32 timerDue = 0;
+  // The cursor's show counter.
+  int cursorCounter = 0;
+  // Alt and Ctrl as the key events so far have left them, and whether Alt went down
+  // with no other key after it (its release is then a system key, else a plain key-up).
+  bool altDown = false;
+  bool ctrlDown = false;
+  bool altAlone = false;
+  bool captured = false;
+  // The client point the cursor was last put at, while X has yet to report that jump.
+  bool warpEchoPending = false;
+  int warpX = 0, warpY = 0;
+  // The termination handlers are in place. The flags they set are not here: a signal
+  // handler may touch only volatile sig_atomic_t objects of static storage, so those
+  // stay file-level in signals.cpp.
+  bool signalsInstalled = false;
+};
+
+State& Get();
+// Starts SDL video on a real display (X11 or Wayland); false, with a line on standard
+// error, when there is none (window.cpp).
+bool EnsureSdl();
+
+// The message queue (window.cpp): a new window starts with an empty queue, no timer and
+// no modifier held; a post to a full queue is dropped; the newest message waiting, null
+// when none.
+void ResetMessageState();
+void PushMessage(std::uint32_t message, WParam wParam, LParam lParam);
+Message* NewestMessage();
+
+// SDL's waiting events into window messages (input.cpp).
+void PumpEvents();
+
+// Termination requests and the message box in front (signals.cpp).
+void InstallSignalHandlers();
+// True once a termination request (SIGTERM, SIGINT, SIGHUP) has come; clears it.
+bool TakeTerminationRequest();
+// While a message box is up, a termination request ends its helper process and the program.
+void SetMessageBoxShowing(bool showing);
+
+}  // namespace plat::sdl

@@ -1,0 +1,35 @@
+// Win32 backend, shared between its files: the program's window procedure behind the one
+// WNDPROC thunk, and an exception the procedure raised inside a system call, kept until
+// the call has returned; all of it in one State.
+//
+// What this backend does of the seam, and what it knowingly leaves out:
+//  [X] every operation by the system's own call of the same job (RegisterClassA,
+//      CreateWindowExA, ChangeDisplaySettingsA, ChoosePixelFormat, wglCreateContext,
+//      PeekMessageA, SetTimer, SetCapture, MessageBoxA, CreateFileA, wglUseFontBitmapsA,
+//      _controlfp, ...); messages, styles, key codes and error numbers are the system's.
+//  [X] an exception thrown by the window procedure never unwinds through the system's
+//      frames: the thunk keeps it, and the seam call that ran the procedure throws it
+//      again once the system has returned (window.cpp).
+//  [X] blank glyphs get a list that only advances (font.cpp).
+//  [ ] an exception raised while a message box runs its own loop is not thrown by
+//      ShowMessageBox: it waits for the next seam call that runs the procedure.
+//  [ ] StartTimer does not report a timer the system refused.
+#pragma once
+
+#include <exception>
+
+#include "platform/platform.h"
+
+namespace plat::win32 {
+
+struct State {
+  WindowProc programProc = nullptr;
+  // The first exception wins: a later one is usually a consequence of the first.
+  std::exception_ptr pendingError;
+};
+
+State& Get();
+// Throws the exception the window procedure raised inside the last system call, if any.
+void RethrowPendingError();
+
+}  // namespace plat::win32
