@@ -27,7 +27,7 @@
 #include <new>
 #include <string_view>
 
-#include "app/winproc.h"
+#include "app/model_table.h"
 #include "mesh_bake.h"
 #include "tool_args.h"
 
