@@ -119,8 +119,7 @@ struct Clocks {
 
 // A reload into the same model, as at every model switch of the program (the arrays
 // are resized in place).
-void BM_LoadFromFile(benchmark::State& state) {
-  TorusFile& torus = Torus();
+void ReloadEachIteration(benchmark::State& state, const TorusFile& torus) {
   Tmodel m;
   for (auto _ : state) {
     m.LoadFromFile(torus.name);
@@ -129,6 +128,8 @@ void BM_LoadFromFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * torus.megabytes * 1e6));
   state.counters["file_MB"] = torus.megabytes;
 }
+
+void BM_LoadFromFile(benchmark::State& state) { ReloadEachIteration(state, Torus()); }
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 
 // The first load into a new model: every array is fresh memory.
@@ -187,16 +188,7 @@ BENCHMARK(BM_LoaderVersusIfstream)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 // A model switch to a large file (about 77 MB), reloading the same model as the
 // program does; the read buffer is kept between loads.
-void BM_LoadLargeFile(benchmark::State& state) {
-  TorusFile& torus = LargeTorus();
-  Tmodel m;
-  for (auto _ : state) {
-    m.LoadFromFile(torus.name);
-    benchmark::DoNotOptimize(m.normals.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * torus.megabytes * 1e6));
-  state.counters["file_MB"] = torus.megabytes;
-}
+void BM_LoadLargeFile(benchmark::State& state) { ReloadEachIteration(state, LargeTorus()); }
 BENCHMARK(BM_LoadLargeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The shipped display models in turn (build/run/model), as the digit keys load them.
