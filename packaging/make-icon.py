@@ -48,10 +48,10 @@ def sample(x: float, y: float) -> tuple[float, float, float, float]:
             diffuse = max(0.0, nx * lx + ny * ly + nz * lz)
             hx, hy, hz = lx, ly, lz + 1
             hl = math.sqrt(hx * hx + hy * hy + hz * hz)
-            spec = max(0.0, (nx * hx + ny * hy + nz * hz) / hl) ** 40
+            shine = max(0.0, (nx * hx + ny * hy + nz * hz) / hl) ** 40
             band = 0.5 + 0.5 * math.sin(ny * 5.0 + nx * 2.0)  # the chrome's reflected room
             col = [0.25 + 0.55 * diffuse + 0.15 * band, 0.35 * diffuse + 0.12 * band, 0.18 * diffuse + 0.20 * band]
-            col = [c + spec for c in col]
+            col = [c + shine for c in col]
         # The faintly red glass in front.
         col = [col[0] * 0.9 + 0.08, col[1] * 0.85, col[2] * 0.85]
         # A diagonal glare across the glass.

@@ -9,8 +9,8 @@ namespace {
 
 void Print(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
-const OptionSpec* Find(std::span<const OptionSpec> specs, std::string_view name) {
-  for (const OptionSpec& s : specs)
+const Option* Find(std::span<const Option> known, std::string_view name) {
+  for (const Option& s : known)
     if (s.name == name) return &s;
   return nullptr;
 }
@@ -40,7 +40,7 @@ int Fail(const Info& info, std::string_view file, std::string_view message) {
   return kFailed;
 }
 
-int Parse(const Info& info, int argc, char** argv, std::span<const OptionSpec> specs, Args& out, int first) {
+int Parse(const Info& info, int argc, char** argv, std::span<const Option> known, Args& out, int first) {
   // Help and version win over everything else on the line, so that "tool check --help"
   // or "tool --bogus --help" still explain themselves.
   for (int i = first; i < argc; ++i) {
@@ -69,9 +69,9 @@ int Parse(const Info& info, int argc, char** argv, std::span<const OptionSpec> s
     }
     const std::size_t eq = a.find('=');
     const std::string_view name = a.substr(0, eq);
-    const OptionSpec* spec = Find(specs, name);
-    if (spec == nullptr) return UsageError(info, "unknown option " + std::string(a));
-    if (!spec->takesValue) {
+    const Option* option = Find(known, name);
+    if (option == nullptr) return UsageError(info, "unknown option " + std::string(a));
+    if (!option->takesValue) {
       if (eq != std::string_view::npos) return UsageError(info, "option " + std::string(name) + " takes no value");
       out.options.emplace_back(name, std::string_view());
     } else if (eq != std::string_view::npos) {

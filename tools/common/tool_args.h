@@ -21,7 +21,7 @@ struct Info {
 };
 
 // An option of the form --name (a flag) or --name VALUE / --name=VALUE.
-struct OptionSpec {
+struct Option {
   std::string_view name;
   bool takesValue;
 };
@@ -35,7 +35,7 @@ struct Args {
 // operands. --help/-h and --version are answered here, wherever they stand. Returns -1 when
 // the tool should go on with `out`, otherwise the exit code to end with (help, version, or
 // a usage error already reported).
-int Parse(const Info& info, int argc, char** argv, std::span<const OptionSpec> specs, Args& out, int first = 1);
+int Parse(const Info& info, int argc, char** argv, std::span<const Option> known, Args& out, int first = 1);
 
 // "TOOL: message", the synopsis and a pointer to --help on stderr; returns kUsage.
 int UsageError(const Info& info, std::string_view message);

@@ -361,7 +361,7 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
 }  // namespace
 
 int ImportMain(int argc, char** argv, int first) {
-  static const tool::OptionSpec kOptions[] = {
+  static const tool::Option kOptions[] = {
       {"--triangles", true}, {"--up", true},      {"--uv", true},     {"--slot", true},
       {"--data", true},      {"--timeout", true}, {"--force", false},
   };

@@ -112,7 +112,7 @@ bool ModelLoads(const char* file) {
   return true;
 }
 
-const tool::OptionSpec kOptions[] = {
+const tool::Option kOptions[] = {
     {"--size", true}, {"--camera", true}, {"--hologram", false}, {"--model", true}, {"--help-shown", false},
     {"--out", true},
 };

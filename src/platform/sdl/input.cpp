@@ -226,18 +226,21 @@ void PumpEvents() {
 }  // namespace sdl
 
 void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) {
-  int gx = 0, gy = 0;
-  if (Get().sdlReady) SDL_GetGlobalMouseState(&gx, &gy);
-  x = gx;
-  y = gy;
+  sdl::State& s = Get();
+  if (s.sdlReady) SDL_GetGlobalMouseState(&s.cursorX, &s.cursorY);
+  x = s.cursorX;
+  y = s.cursorY;
 }
 
 void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
   sdl::State& s = Get();
   if (!s.sdlReady) return;
-  int oldX = 0, oldY = 0;
-  SDL_GetGlobalMouseState(&oldX, &oldY);
+  // The loop has just read the position: whether the cursor jumps is known without
+  // asking X again.
+  const bool jumps = s.cursorX != x || s.cursorY != y;
   SDL_WarpMouseGlobal(x, y);
+  s.cursorX = x;
+  s.cursorY = y;
   if (s.window == nullptr) return;
   // Putting the cursor somewhere sends the window under it (or the one holding the
   // capture) a mouse move, even when it was there already, as on Windows.
@@ -248,7 +251,7 @@ void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
   if (!s.captured && (cx < 0 || cy < 0 || cx >= w || cy >= h)) return;
   MouseMoved(cx, cy);
   // X reports the jump as a motion of its own a little later: that one is this move.
-  s.warpEchoPending = oldX != x || oldY != y;
+  s.warpEchoPending = jumps;
   s.warpX = cx;
   s.warpY = cy;
 }

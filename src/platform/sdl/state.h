@@ -88,8 +88,9 @@ struct State {
   std::uintptr_t timerId = 0;
   Uint32 timerPeriod = 0;
   Uint32 timerDue = 0;
-  // The cursor's show counter.
+  // The cursor's show counter, and its screen position as last read or put.
   int cursorCounter = 0;
+  int cursorX = 0, cursorY = 0;
   // Alt and Ctrl as the key events so far have left them, and whether Alt went down
   // with no other key after it (its release is then a system key, else a plain key-up).
   bool altDown = false;
