@@ -9,7 +9,8 @@ packages=(build-essential cmake ninja-build pkg-config
   libgl-dev libglu1-mesa-dev libstb-dev libosmesa6-dev libassimp-dev libmeshoptimizer-dev)
 if [ "$mode" = test ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev x11-xkb-utils
-    xvfb xdotool x11-utils imagemagick python3 desktop-file-utils
+    xvfb xdotool x11-utils imagemagick python3 desktop-file-utils libglib2.0-bin
+    x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
     g++-mingw-w64-x86-64 wine64 wine)
 fi
 

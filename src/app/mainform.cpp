@@ -57,9 +57,19 @@ bool Tmainform::CreateRenderWindow() {
     return false;
   }
 
-  if (fullScreen && plat::SwitchDisplayMode(Width, Height, PixelDepth, Frequency) == plat::kDispChangeFailed) {
-    ErrorBox("Unable to switch to fullscreen!");
-    fullScreen = false;
+  // A display often lacks the asked rate (85 Hz by default) at a size it does have: the
+  // same size and depth are asked once more at the display's own rate. Whatever the
+  // display still refuses ends in the message and a window; a refused mode is never
+  // taken as a switch (that left a borderless window in the corner of a larger desktop).
+  if (fullScreen) {
+    std::int32_t result = plat::SwitchDisplayMode(Width, Height, PixelDepth, Frequency);
+    if (result != plat::kDispChangeSuccessful && Frequency != plat::kDisplayOwnRate) {
+      result = plat::SwitchDisplayMode(Width, Height, PixelDepth, plat::kDisplayOwnRate);
+    }
+    if (result != plat::kDispChangeSuccessful) {
+      ErrorBox("Unable to switch to fullscreen!");
+      fullScreen = false;
+    }
   }
 
   std::uint32_t exStyle;

@@ -130,7 +130,10 @@ inline constexpr std::uint32_t kMbOkIconError = 0x10;       // MB_OK | MB_ICONER
 inline constexpr std::uint32_t kMbIconStopTaskModal = 0x2010;  // MB_ICONSTOP | MB_TASKMODAL
 
 // Display-mode switch result meaning "failed"; every other value counts as success.
+inline constexpr std::int32_t kDispChangeSuccessful = 0;
 inline constexpr std::int32_t kDispChangeFailed = -1;
+// The refresh rate that asks for the display's own (current) rate.
+inline constexpr int kDisplayOwnRate = 0;
 
 // What the program asks of a pixel format (the PIXELFORMATDESCRIPTOR fields it sets).
 struct PixelFormatRequest {
@@ -146,7 +149,8 @@ Handle ModuleInstance();
 std::uint16_t RegisterWindowClass(const char* className, WindowProc proc, Handle instance);
 bool UnregisterWindowClass(const char* className, Handle instance);
 // Switches the display to the mode; returns 0 on success, a negative code on rejection,
-// kDispChangeFailed when the switch failed.
+// kDispChangeFailed when the switch failed. A frequency of kDisplayOwnRate asks for the
+// rate the display runs at now.
 std::int32_t SwitchDisplayMode(int width, int height, int bitsPerPixel, int frequency);
 // Returns to the display mode kept in the system settings.
 void RestoreDisplayMode();

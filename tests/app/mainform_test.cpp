@@ -83,20 +83,49 @@ TEST_F(CreateRenderWindowTest, WindowedSettingsPlaceThePopup) {
   EXPECT_FLOAT_EQ(displayModel->scale, 30.0f);
 }
 
-TEST_F(CreateRenderWindowTest, FailedSwitchReportsAndGoesOnWindowed) {
-  fake::displaySwitchResult = -1;
-  ASSERT_TRUE(form_->CreateRenderWindow());
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to switch to fullscreen!"});
-  EXPECT_EQ(fake::lastExStyle, 0x40100u);
-  EXPECT_EQ(fake::cursorCount, 0);
+// The switch asks the configured rate first; anything but success is asked once more at
+// the display's own rate; only a second refusal gives the message and a window.
+struct SwitchCase {
+  const char* name;
+  std::vector<std::int32_t> results;  // per call, the last repeating
+  std::vector<int> ratesAsked;
+  bool fullScreen;
+};
+
+TEST_F(CreateRenderWindowTest, RefusedModeIsAskedAgainAtTheDisplaysRate) {
+  const SwitchCase cases[] = {
+      {"the asked rate is there", {0}, {85}, true},
+      {"rejected at 85 Hz, there at the display's rate", {-2, 0}, {85, 0}, true},
+      {"failed at 85 Hz, there at the display's rate", {-1, 0}, {85, 0}, true},
+      {"rejected at both rates", {-2}, {85, 0}, false},
+      {"failed at both rates", {-1}, {85, 0}, false},
+      {"bad mode, then failed", {-2, -1}, {85, 0}, false},
+  };
+  for (const SwitchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    fake::displaySwitchResults = c.results;
+    ASSERT_TRUE(form_->CreateRenderWindow());
+    EXPECT_EQ(fake::displaySwitchRates, c.ratesAsked);
+    if (c.fullScreen) {
+      EXPECT_TRUE(fake::boxes.empty());
+      EXPECT_EQ(fake::lastExStyle, 0x40000u);
+      EXPECT_EQ(fake::cursorCount, -1);
+    } else {
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to switch to fullscreen!"});
+      EXPECT_EQ(fake::lastExStyle, 0x40100u);
+      EXPECT_EQ(fake::cursorCount, 0);
+    }
+  }
 }
 
-TEST_F(CreateRenderWindowTest, RejectedModeCountsAsSuccess) {
-  fake::displaySwitchResult = -2;
+TEST_F(CreateRenderWindowTest, AConfiguredRateOfZeroIsAskedOnce) {
+  dir_.Write("config.ini", "[MAIN]\nfrequency=0\n");
+  fake::displaySwitchResults = {-2};
   ASSERT_TRUE(form_->CreateRenderWindow());
-  EXPECT_TRUE(fake::boxes.empty());
-  EXPECT_EQ(fake::lastExStyle, 0x40000u);
-  EXPECT_EQ(fake::cursorCount, -1);
+  EXPECT_EQ(fake::displaySwitchRates, std::vector<int>{0});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to switch to fullscreen!"});
 }
 
 struct FailureCase {

@@ -31,8 +31,8 @@ class Target:
     box_timeout = 30.0
     # The box text can be read (Wine traces it); an unreadable text is only checked to exist.
     reads_box_text = False
-    # A full-screen mode the display lacks: True when the switch fails outright, which brings
-    # the "Error" box before the window; False when it is merely rejected and nothing is said.
+    # A full-screen mode the display lacks at any rate: True when the "Error" box comes before
+    # the window.
     failed_switch_reports = False
     # The HUD's blanks move the text on, so words stand apart.
     hud_blanks_advance = True

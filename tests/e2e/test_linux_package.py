@@ -1,9 +1,11 @@
 """End to end: the Linux package (dist/vitrelle-linux.tar.gz) as a user gets it.
 
-The archive is unpacked into a folder whose name has a blank, a dollar and a quote in it;
-its add-to-menu.sh installs the menu entry into a throwaway data home, and the program is
-started as a desktop would start that entry (its Exec, in its Path) on Xvfb: the textured
-room must come up and Escape held must end it with code 0. The packed README is the
+The archive is unpacked into a folder whose name has a blank, a dollar, a quote and a
+percent sign in it; its add-to-menu.sh installs the menu entry into a throwaway data home,
+and the program is started as a desktop would start that entry (its Exec, in its Path) on
+Xvfb: the textured room must come up and Escape held must end it with code 0. Then glib's
+own launcher (gio launch, as GNOME's and many other menus do) starts the entry, in its
+folder. The packed README is the
 user's, with no broken links, and names the Debian package of every library the program
 links directly.
 """
@@ -15,6 +17,7 @@ import re
 import subprocess
 import sys
 import tarfile
+import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing written next to the sources
@@ -27,6 +30,7 @@ CAPTION = "Project: Vitrelle"
 SCREEN = (1024, 768)
 TOP = "vitrelle-linux"
 EXECUTABLES = {"vitrelle", "add-to-menu.sh"}
+EXECUTABLES_ELF = ("vitrelle", "vitrelle-model")
 # Always there wherever a program runs at all; the README need not name them.
 BASE_PACKAGES = {"libc6", "libstdc++6", "libgcc-s1"}
 
@@ -37,7 +41,7 @@ def package_tar() -> Path:
 
 def unpack() -> Path:
     """A fresh copy of the package in an awkwardly named folder; returns its top folder."""
-    where = package_checks.scratch_dir() / 'my games $HOME "x"'
+    where = package_checks.scratch_dir() / 'my games $HOME "x" 100%f'
     where.mkdir()
     with tarfile.open(package_tar()) as t:
         t.extractall(where, filter="tar")
@@ -89,6 +93,13 @@ def exec_argv(value: str) -> list[str]:
     if started:
         argv.append(cur)
     return argv
+
+
+def running(pid: int) -> bool:
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def validate(path: Path) -> None:
@@ -143,6 +154,17 @@ def case_readme_names_every_runtime_package(session: xh.XSession) -> None:
         raise AssertionError(f"the README's apt-get line leaves out {unnamed}")
     xh.log(f"{len(needed)} libraries, each from a package the README names or from the base system")
 
+    # The oldest glibc the README states is the newest symbol version the programs ask for.
+    stated = re.search(r"glibc (\d+\.\d+) or newer", readme)
+    asked = set()
+    for name in EXECUTABLES_ELF:
+        syms = subprocess.run(["objdump", "-T", str(data / name)], capture_output=True, text=True, timeout=60,
+                              check=True).stdout
+        asked |= set(re.findall(r"GLIBC_(\d+(?:\.\d+)+)", syms))
+    newest = max(asked, key=lambda v: tuple(int(p) for p in v.split(".")))
+    if not stated or stated.group(1) != newest:
+        raise AssertionError(f"the README says glibc {stated and stated.group(1)}; the programs need {newest}")
+
 
 def case_menu_entry_starts_the_program_in_its_folder(session: xh.XSession) -> None:
     data = unpack()
@@ -156,6 +178,10 @@ def case_menu_entry_starts_the_program_in_its_folder(session: xh.XSession) -> No
     validate(entry_path)
     entry = desktop_entry(entry_path)
     argv = exec_argv(entry.get("Exec", ""))
+    # A folder with a % in its name is started through env (launchers look for the first
+    # word before they undo the %% escapes).
+    if argv[:1] == ["env"] and "%" in str(data):
+        argv = argv[1:]
     if argv != [str(data / "vitrelle")] or entry.get("Path") != str(data) or entry.get("Icon") != str(
             data / "vitrelle.png"):
         raise AssertionError(f"the entry says Exec {argv}, Path {entry.get('Path')!r}, Icon {entry.get('Icon')!r}; "
@@ -169,6 +195,32 @@ def case_menu_entry_starts_the_program_in_its_folder(session: xh.XSession) -> No
     got = session.hold_key_until_exit("Escape", program, window=window, timeout=30)
     if got != 0:
         raise AssertionError(f"exit code {got} after Escape; output:\n{program.output.text()}")
+
+    # As glib's launcher starts it: it must accept the entry and start the program in the
+    # folder (the program's own working directory tells).
+    # (The program inherits the launcher's output: a file, not a pipe that stays open.)
+    with open(home / "gio-launch.txt", "w+") as out:
+        launched = subprocess.run(["gio", "launch", str(entry_path)], env=session.env(), stdout=out, stderr=out,
+                                  stdin=subprocess.DEVNULL, timeout=60)
+        out.seek(0)
+        if launched.returncode != 0:
+            raise AssertionError(f"gio launch refuses the entry: {out.read().strip()}")
+    session._last = None  # the program started above has ended; this one is not ours to wait on
+    window = session.find_window(CAPTION, timeout=30)
+    pid = int(session.xdotool("getwindowpid", str(window)).strip())
+    cwd = Path(os.readlink(f"/proc/{pid}/cwd"))
+    if cwd != data:
+        raise AssertionError(f"gio launch started the program in {cwd}, not in {data}")
+    session.key_down("Escape", window=window)
+    try:
+        deadline = time.monotonic() + 30
+        while running(pid):
+            if time.monotonic() > deadline:
+                os.kill(pid, 9)
+                raise AssertionError("the program started by gio launch did not end on Escape")
+            time.sleep(0.2)
+    finally:
+        session.xdotool("keyup", "Escape", check=False)
 
     done = subprocess.run([str(data / "add-to-menu.sh"), "--remove"], env=env, capture_output=True, text=True,
                           timeout=60)
@@ -190,7 +242,7 @@ def main() -> int:
         print(f"FAIL: {t} does not exist; make it with\n  ./package.sh linux", flush=True)
         return 1
     missing = xh.require_commands("Xvfb", "xdotool", "xwininfo", "import", "convert", "desktop-file-validate",
-                                  "readelf", "ldd", "dpkg")
+                                  "readelf", "ldd", "dpkg", "gio", "objdump")
     if missing:
         print(f"FAIL: missing commands: {', '.join(missing)}", flush=True)
         return 1

@@ -85,6 +85,26 @@ def no_display(session: xh.XSession, target) -> None:
             raise AssertionError(f"with {extra or 'no display'}: exit {done.returncode}, stderr {err!r}")
 
 
+def command_line(session: xh.XSession, target) -> None:
+    """--help and --version answer on stdout with exit 0 and open no window (no display is
+    given, so a window attempt would fail with 1); a wrong option or argument is a usage
+    error on stderr with exit 2."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    cases = [
+        (["--help"], 0, "usage: vitrelle", "stdout"),
+        (["--version"], 0, "vitrelle ", "stdout"),
+        (["--help", "--bogus"], 0, "config.ini", "stdout"),
+        (["--bogus"], 2, "vitrelle: unknown option '--bogus'", "stderr"),
+        (["-x", "--version"], 0, "vitrelle ", "stdout"),
+    ]
+    for args, code, text, stream in cases:
+        done = subprocess.run([str(xh.linux_exe()), *args], env=env, capture_output=True, timeout=20, text=True)
+        out = done.stdout if stream == "stdout" else done.stderr
+        other = done.stderr if stream == "stdout" else done.stdout
+        if done.returncode != code or text not in out or other:
+            raise AssertionError(f"{args}: exit {done.returncode}, stdout {done.stdout!r}, stderr {done.stderr!r}")
+
+
 def display_lost(session: xh.XSession, target) -> None:
     """The X server goes away under the running program: it ends within two seconds, non-zero,
     with a line on standard error, and leaves no process behind."""
@@ -143,6 +163,7 @@ def backslash_in_directory_name(session: xh.XSession, target) -> None:
 
 
 LINUX_ONLY = [
+    ("--help, --version and a wrong option answer without a window", command_line),
     ("no display: 'Unable to create window!' on stderr, exit 1", no_display),
     ("display lost: ends within 2 s, non-zero, a line on stderr", display_lost),
     ("SIGTERM: the window closes, exit 0", terminate_running),

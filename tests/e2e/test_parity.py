@@ -17,6 +17,7 @@ VITRELLE_PARITY_ONLY=linux or =windows runs one program (while debugging).
 from __future__ import annotations
 
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -388,16 +389,34 @@ def pointer_leaves(run: Run) -> None:
     # the window nothing. The next frame turns by (320 - 900) div 20 = -29 and puts the pointer
     # back at (320, 240), inside: a mouse move there turns 0 and wraps the heading.
     run.session.mouse_move(900, 240, sync=False)
-    once = State(camera=turn(START_CAMERA, [(tdiv(320 - 900, 20), False), (0, True)]))
-    if isinstance(run.program, Windows):
-        # Wine knows where a pointer outside its windows is only from a later query of X: the
-        # first frames may still see it inside (no turn), or a second frame may see it still
-        # outside (-29 twice). Windows itself turns once; Wine is held to one of the three.
-        never = State(camera=turn(START_CAMERA, [(0, True)]))
-        twice = State(camera=turn(START_CAMERA, [(tdiv(320 - 900, 20), False)] * 2 + [(0, True)]))
-        run.expect_one_of([once, never, twice], "pointer out to the right (Wine)")
-    else:
-        run.expect(once, "pointer out to the right")
+    if not isinstance(run.program, Windows):
+        run.expect(State(camera=turn(START_CAMERA, [(tdiv(320 - 900, 20), True)])), "pointer out to the right")
+        return
+    # Wine answers a cursor query from its own record of the last put-back, and asks X only
+    # when that record is more than 100 ms old; the put-back to where Wine believes the
+    # cursor already is does not move the X pointer. So under Wine the pointer stays out
+    # there, and every frame that comes more than 100 ms after the one before (a screenshot
+    # holds the X server that long) turns by -29 once more. Windows turns once. The case
+    # waits for the first turn (making such a pause itself if none comes), brings the
+    # pointer back to the fixed point, where every later query turns by 0, and then holds
+    # the exe to a view that stays: -29 a whole number of times, at least once.
+    turns = [State(camera=turn(START_CAMERA, [(tdiv(320 - 900, 20), True)] * k)) for k in range(1, 13)]
+    band = run.band()
+    wants = [run.reference_band(st, band) for st in turns]
+    deadline = time.monotonic() + 20.0
+    while True:
+        crop = run.session.screenshot().crop(band)
+        if any(differing(crop, want) <= PIXEL_SHARE for want in wants):
+            break
+        if time.monotonic() > deadline:
+            run.fail(turns[0], "pointer out to the right (Wine)", "never turned")
+        assert run.process is not None
+        os.kill(run.process.pid, signal.SIGSTOP)
+        time.sleep(0.2)
+        os.kill(run.process.pid, signal.SIGCONT)
+        time.sleep(0.2)
+    place_pointer(run.session, 320, 240)
+    run.expect_one_of(turns, "pointer out to the right, then back at the fixed point (Wine)")
 
 
 def alt_f4(run: Run) -> None:

@@ -2,9 +2,10 @@
 the shared scenarios.
 
 One throwaway Wine prefix serves every case. Wine traces each message box's text, so the
-box texts are checked here; a close request is Alt+F4, which the default window procedure
-turns into WM_CLOSE; and a full-screen mode the display lacks is rejected (not failed), so
-the program goes on silently as Windows does.
+box texts are checked here; and a close request is Alt+F4, which the default window
+procedure turns into WM_CLOSE. A full-screen mode the display lacks is rejected by Wine
+(not failed); asked again at the display's own rate it is rejected again, and the program
+says so and goes on in a window, as on Linux.
 """
 
 from __future__ import annotations
@@ -27,7 +28,7 @@ class WindowsTarget(scenarios.Target):
     exit_timeout = 30.0
     box_timeout = 60.0
     reads_box_text = True
-    failed_switch_reports = False
+    failed_switch_reports = True
     # The program remakes the lists of blank glyphs itself (Wine's glBitmap without data
     # would be dropped by Mesa's display lists, advance and all), so words stand apart.
     hud_blanks_advance = True

@@ -7,7 +7,8 @@ namespace fake {
 std::vector<std::string> calls;
 std::vector<Box> boxes;
 std::string failAt;
-std::int32_t displaySwitchResult = 0;
+std::vector<std::int32_t> displaySwitchResults;
+std::vector<int> displaySwitchRates;
 std::deque<plat::Message> queue;
 std::int32_t cursorX = 0, cursorY = 0;
 int cursorCount = 0;
@@ -32,7 +33,8 @@ void Reset() {
   calls.clear();
   boxes.clear();
   failAt.clear();
-  displaySwitchResult = 0;
+  displaySwitchResults.clear();
+  displaySwitchRates.clear();
   queue.clear();
   cursorX = cursorY = 0;
   cursorCount = 0;
@@ -70,9 +72,12 @@ std::uint16_t RegisterWindowClass(const char*, WindowProc proc, Handle) {
 
 bool UnregisterWindowClass(const char*, Handle) { return !Fails("UnregisterWindowClass"); }
 
-std::int32_t SwitchDisplayMode(int, int, int, int) {
+std::int32_t SwitchDisplayMode(int, int, int, int frequency) {
   calls.emplace_back("SwitchDisplayMode");
-  return displaySwitchResult;
+  const std::size_t n = displaySwitchRates.size();
+  displaySwitchRates.push_back(frequency);
+  if (displaySwitchResults.empty()) return 0;
+  return displaySwitchResults[std::min(n, displaySwitchResults.size() - 1)];
 }
 
 void RestoreDisplayMode() { calls.emplace_back("RestoreDisplayMode"); }

@@ -24,7 +24,10 @@ struct Box {
 extern std::vector<std::string> calls;  // window-system calls in order, with key arguments
 extern std::vector<Box> boxes;
 extern std::string failAt;              // the call of this name fails (e.g. "CreatePopupWindow")
-extern std::int32_t displaySwitchResult;
+// The results of the display-mode switches in call order (the last one repeats); the
+// refresh rates asked, in order.
+extern std::vector<std::int32_t> displaySwitchResults;
+extern std::vector<int> displaySwitchRates;
 extern std::deque<plat::Message> queue;
 extern std::int32_t cursorX, cursorY;
 extern int cursorCount;

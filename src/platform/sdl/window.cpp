@@ -117,9 +117,13 @@ bool UnregisterWindowClass(const char*, Handle) {
 }
 
 std::int32_t SwitchDisplayMode(int width, int height, int bitsPerPixel, int frequency) {
-  // Without a display there is no mode to switch to; the window creation that follows
-  // fails and says so.
-  if (!sdl::EnsureSdl()) return -2;
+  // Without a display there is no mode to ask about: the window creation that follows
+  // fails and says so, as the only message.
+  if (!sdl::EnsureSdl()) return kDispChangeSuccessful;
+  if (frequency == kDisplayOwnRate) {
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) frequency = desktop.refresh_rate;
+  }
   const int count = SDL_GetNumDisplayModes(0);
   bool sizeExists = false;
   for (int i = 0; i < count; ++i) {

@@ -89,6 +89,15 @@ std::int32_t SwitchDisplayMode(int width, int height, int bitsPerPixel, int freq
   mode.dmPelsHeight = static_cast<DWORD>(height);
   mode.dmBitsPerPel = static_cast<DWORD>(bitsPerPixel);
   mode.dmDisplayFrequency = static_cast<DWORD>(frequency);
+  if (frequency == kDisplayOwnRate) {
+    // The rate the display runs at now; 0 and 1 stand for the hardware's default, which
+    // the switch then keeps by leaving the rate out.
+    DEVMODEA current{};
+    current.dmSize = sizeof(DEVMODEA);
+    mode.dmDisplayFrequency = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current)
+                                  ? current.dmDisplayFrequency : 0;
+    if (mode.dmDisplayFrequency <= 1) mode.dmFields &= ~static_cast<DWORD>(DM_DISPLAYFREQUENCY);
+  }
   // The switch broadcasts WM_DISPLAYCHANGE to the top-level windows, ours included.
   LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
   RethrowPendingError();
