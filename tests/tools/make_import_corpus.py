@@ -300,11 +300,11 @@ def towers(d):
 
 
 def vast_count(d):
-    text = ("OFF\n# This header claims 300 million vertices; the file holds five.\n"
-            "300000000 5 0\n-1 0 -1\n1 0 -1\n1 0 1\n-1 0 1\n0 1.5 0\n"
+    comment = "# This header claims 300 million vertices; the file holds five."
+    body = ("300000000 5 0\n-1 0 -1\n1 0 -1\n1 0 1\n-1 0 1\n0 1.5 0\n"
             "4 0 1 2 3\n3 3 2 4\n3 2 1 4\n3 1 0 4\n3 0 3 4\n")
-    text += "#" * (300 - len(text) - 1) + "\n"
-    (d / "vast_count.off").write_text(text)
+    comment += " " + "." * (300 - len("OFF\n") - len(comment) - 2 - len(body))
+    (d / "vast_count.off").write_text("OFF\n" + comment + "\n" + body)
 
 
 def main():

@@ -449,6 +449,7 @@ class Output(Fixture):
         r = run(["import", self.src, "--slot", "5", "--data", data])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout.count("\n"), 1, r.stdout)
+        self.assertIn(f"the file first replaced there is kept as {knot}.bak", r.stdout)
         self.assertEqual((model / "torus_knot.txt.bak").read_bytes(), shipped["torus_knot.txt"])
         # A second import replaces the first one's model and keeps the shipped one.
         r = run(["import", self.src, "--slot", "5", "--uv", "box"], cwd=data)

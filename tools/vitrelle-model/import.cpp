@@ -71,14 +71,15 @@ constexpr const char* kTool = "vitrelle-model";
 // several gigabytes for it.
 constexpr std::size_t kMaxSourceTriangles = 20000000;
 constexpr int kMaxNodeDepth = 256;
-// The reader's default share of the machine's memory, and its ceiling: about eight
-// million triangles of STL fit in it, and a file whose header claims billions of
-// vertices stops at once instead of filling the machine.
+// The reader's default share of the machine's memory, and its ceiling: a reader needs
+// about 300 bytes per triangle of binary STL, and a file whose header claims hundreds of
+// millions of vertices stops at once instead of filling the machine first.
 constexpr double kMemoryShare = 0.5;
-constexpr std::uint64_t kMaxDefaultMemory = std::uint64_t{2} << 30;
+constexpr std::uint64_t kMaxDefaultMemory = std::uint64_t{2} << 30;  // about 6.5 million STL triangles
 constexpr std::uint64_t kMinMemory = std::uint64_t{64} << 20;
 // The default timeout: a reader that hangs on a small file stops within a minute; a large
-// file gets a second per megabyte on top (reading and baking run at well over 5 MB/s).
+// file gets a second per megabyte on top (a 2-core machine reads and bakes binary STL at
+// about 6 MB/s, so the largest file the default memory allows has several times its need).
 constexpr double kBaseTimeout = 60, kTimeoutPerMegabyte = 1;
 
 const tool::Info kImportInfo = {kTool, kImportUsage, ""};
@@ -714,10 +715,15 @@ int ImportMain(int argc, char** argv, int first) {
 
   const Existing existing = slot >= 0 ? Existing::kBackUp : force ? Existing::kReplace : Existing::kRefuse;
   if (!WriteAtomically(output, text, existing, why)) return Failure(output, why);
-  std::printf("%s: %s -> %s (%zu bytes)\n", req.input.c_str(), summary.c_str(), output.c_str(), text.size());
+  std::string kept;
+  struct stat st;
+  if (slot >= 0 && ::lstat((output + ".bak").c_str(), &st) == 0)
+    kept = "; the file first replaced there is kept as " + output + ".bak";
+  std::printf("%s: %s -> %s (%zu bytes%s)\n", req.input.c_str(), summary.c_str(), output.c_str(), text.size(),
+              kept.c_str());
   if (slot == 0)
-    std::printf("%s: note: key 0's file is also the room's two potted plants: they show this model too, three "
-                "times larger than the plate does (vitrelle-model restore --slot 0 brings the plant back)\n",
+    std::printf("%s: note: key 0's file is also the room's two potted plants, which now show this model too, "
+                "three times as large as on the plate (vitrelle-model restore --slot 0 brings the plants back)\n",
                 output.c_str());
   return 0;
 }
