@@ -380,7 +380,8 @@ class Failures(Fixture):
         cases = [
             ("crash", [], "the reader crashed on this file (SIGSEGV)"),
             ("abort", [], "the reader crashed on this file (SIGABRT)"),
-            ("hang", ["--timeout", "1"], "reading took longer than 1 seconds; stopped (--timeout)"),
+            ("hang", ["--timeout", "1"], "reading took longer than 1 second; stopped (--timeout)"),
+            ("hang", ["--timeout", "2"], "reading took longer than 2 seconds; stopped (--timeout)"),
             # Aborts once an allocation has failed: told apart from other crashes.
             ("greedy", ["--max-memory", "128M"], "the reader needs more memory than 128 MB (--max-memory)"),
         ]

@@ -353,14 +353,18 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// The reader's child process reports in its first two bytes: "OK" (a summary line and the
-// model follow), "ER" (a reason follows) or "EM" (it ran out of its memory).
+// --- the contained reader ---------------------------------------------------------------
+// The child reads and bakes (ReadAndBake) and sends back what it got: "OK" followed by the
+// summary line and the model, "ER" followed by the reason, or "EM" when it ran out of its
+// memory. RunContained starts it within the limits and collects that; ReadContained makes
+// the user's message of the outcome.
 
-// How the contained reader ended; the message for the user is made from it.
 struct ChildLimits {
-  std::uint64_t memory = 0;  // bytes of address space the reader may use
-  double seconds = 0;
+  std::uint64_t memory = 0;  // bytes the reader may use
+  double seconds = 0;        // after this it is stopped
 };
+
+// How the contained reader ended.
 enum class ChildEnd { kAnswered, kCannotStart, kTimedOut, kCrashed, kOutOfMemory };
 struct ChildOutcome {
   ChildEnd end = ChildEnd::kAnswered;
@@ -516,13 +520,17 @@ bool ReadContained(const ChildRequest& req, const ChildLimits& limits, std::stri
       why = "cannot start the reader: " + got.detail;
       return false;
     case ChildEnd::kTimedOut:
-      why = "reading took longer than " + Number(limits.seconds) + " seconds; stopped (--timeout)";
+      why = "reading took longer than " + std::to_string(static_cast<long long>(limits.seconds)) +
+            (limits.seconds == 1 ? " second" : " seconds") + "; stopped (--timeout)";
       return false;
     case ChildEnd::kOutOfMemory:
       why = "the reader needs more memory than " + Megabytes(limits.memory) + " (--max-memory)";
       return false;
     case ChildEnd::kCrashed:
-      why = "the reader crashed on this file (" + got.detail + ")";
+      // SIGKILL comes from outside: the system ends the largest process when memory runs
+      // out, before the reader's own limit when the machine has less free than that.
+      why = got.detail == "SIGKILL" ? "the reader was stopped by the system (SIGKILL), most likely for want of memory"
+                                    : "the reader crashed on this file (" + got.detail + ")";
       return false;
     case ChildEnd::kAnswered:
       break;
