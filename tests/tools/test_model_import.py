@@ -366,13 +366,13 @@ class Failures(Fixture):
                 r = run(["import", self.dir / name, self.dir / "out.txt"])
                 self.assertFailure(r, self.dir / name, message)
                 self.assertNothingWritten()
-        for name in ("noise.xyz",):
-            with self.subTest(name):
-                r = run(["import", self.dir / name, self.dir / "out.txt"])
-                self.assertEqual(r.returncode, 1)
-                self.assertTrue(r.stderr.startswith(f"vitrelle-model: {self.dir / name}: "), r.stderr)
-                self.assertEqual(r.stderr.count("\n"), 1)
-                self.assertNothingWritten()
+        # Noise: the reader's own words, on one line.
+        noise = self.dir / "noise.xyz"
+        r = run(["import", noise, self.dir / "out.txt"])
+        self.assertEqual(r.returncode, 1)
+        self.assertTrue(r.stderr.startswith(f"vitrelle-model: {noise}: "), r.stderr)
+        self.assertEqual(r.stderr.count("\n"), 1)
+        self.assertNothingWritten()
 
     def test_a_reader_that_crashes_aborts_hangs_or_runs_out_of_memory_writes_nothing(self):
         src = self.dir / "a.obj"
