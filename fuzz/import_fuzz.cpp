@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vmodel::SourceMesh mesh;
   vmodel::BakeOptions options;
   options.budget = in.Byte() % 40 + 1;
-  options.up = flags & 4 ? vmodel::UpAxis::kZ : vmodel::UpAxis::kY;
+  options.up = static_cast<vmodel::UpAxis>(((flags >> 6) * 2 + ((flags >> 2) & 1)) % 6);
   options.uv = flags & 8 ? vmodel::UvMode::kBox : flags & 16 ? vmodel::UvMode::kSphere : vmodel::UvMode::kKeep;
   for (std::size_t v = 0; v < vertices * 3; ++v) mesh.positions.push_back(in.Float());
   if (flags & 1)

@@ -1,12 +1,20 @@
 #!/usr/bin/env python3
 """Writes a small model in each format the importer is tested with into a directory.
 
-Every file holds the same square pyramid (base 2 x 2, apex 1.5 above the base's centre),
-stored the way its format is usually written: Y up for OBJ, PLY, OFF, glTF and FBX, Z up
-for STL, 3DS and COLLADA (which says so in its header). Imported with the default up
-axis, the apex is the model's single highest point. A few files exercise more: the glTF
-places the pyramid under a translated, scaled parent node, the GLB draws it twice, the
-OBJ carries texture coordinates, normals and a material library.
+Every pyramid_* file holds the same square pyramid (base 2 x 2, apex 1.5 above the base's
+centre), stored the way its format is usually written: Y up for OBJ, PLY, OFF, glTF and
+FBX, Z up for STL, 3DS and COLLADA (which says so in its header). Imported with the
+default up axis, the apex is the model's single highest point. A few files exercise more:
+the glTF places the pyramid under a translated, scaled parent node, the GLB draws it
+twice, the OBJ carries texture coordinates, normals and a material library.
+
+The tower_* files hold a tall pyramid (base 1 x 1, apex 3 up) stored with another up
+axis each: SMD (Z up by convention), X (left-handed, Y up by convention; and one with a
+Z-up model's coordinates as they were, as some exporters write them), COLLADA with X_UP, FBX saying Z up and -X up. Imported
+upright, the model is taller than wide and its apex is the single highest point.
+
+vast_count.off is a 300-byte OFF whose header claims 300 million vertices: a reader that
+believes it needs gigabytes before it finds out.
 
 usage: make_import_corpus.py DIR
 """
@@ -30,6 +38,17 @@ def z_up(p):
 
 
 POS_Z = [z_up(p) for p in POS_Y]
+
+# The tall pyramid, Y up; the same faces as the pyramid.
+TOWER_Y = [(-0.5, 0, -0.5), (0.5, 0, -0.5), (0.5, 0, 0.5), (-0.5, 0, 0.5), (0, 3, 0)]
+
+
+def turn(p, up):
+    """A Y-up point as stored by a file whose up axis is `up` (x, -x, y, -y, z, -z); the
+    inverse of the turn the importer makes."""
+    x, y, z = p
+    return {"y": (x, y, z), "-y": (x, -y, -z), "z": (x, -z, y), "-z": (x, z, -y),
+            "x": (y, -x, z), "-x": (-y, x, z)}[up]
 
 
 def normal(p, a, b, c):
@@ -148,19 +167,19 @@ def gltf(d):
     (d / "pyramid_twice.glb").write_bytes(struct.pack("<4sII", b"glTF", 2, 12 + len(chunks)) + chunks)
 
 
-def collada(d):
-    floats = " ".join("%g" % c for p in POS_Z for c in p)
+def collada(d, name="pyramid.dae", pos=POS_Z, up="Z_UP"):
+    floats = " ".join("%g" % c for p in pos for c in p)
     tris = " ".join("%d" % v for t in TRIS for v in t)
-    (d / "pyramid.dae").write_text(f"""<?xml version="1.0" encoding="utf-8"?>
+    (d / name).write_text(f"""<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
-  <asset><unit name="meter" meter="1"/><up_axis>Z_UP</up_axis></asset>
+  <asset><unit name="meter" meter="1"/><up_axis>{up}</up_axis></asset>
   <library_geometries>
     <geometry id="pyramid" name="pyramid">
       <mesh>
         <source id="pyramid-pos">
-          <float_array id="pyramid-pos-array" count="{3 * len(POS_Z)}">{floats}</float_array>
+          <float_array id="pyramid-pos-array" count="{3 * len(pos)}">{floats}</float_array>
           <technique_common>
-            <accessor source="#pyramid-pos-array" count="{len(POS_Z)}" stride="3">
+            <accessor source="#pyramid-pos-array" count="{len(pos)}" stride="3">
               <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
             </accessor>
           </technique_common>
@@ -196,12 +215,12 @@ def three_ds(d):
     (d / "pyramid.3ds").write_bytes(chunk(0x4D4D, chunk(0x0002, struct.pack("<I", 3)) + edit))
 
 
-def fbx_ascii(d):
-    verts = ",".join("%g" % c for p in POS_Y for c in p)
+def fbx_ascii(d, name="pyramid.fbx", pos=POS_Y, up_axis=1, up_sign=1):
+    verts = ",".join("%g" % c for p in pos for c in p)
     polys = []
     for f in [BASE_QUAD] + SIDES:
         polys += list(f[:-1]) + [-f[-1] - 1]  # the last index of a polygon is stored as -(i + 1)
-    (d / "pyramid.fbx").write_text(f"""; FBX 7.4.0 project file
+    (d / name).write_text(f"""; FBX 7.4.0 project file
 ; written by make_import_corpus.py
 FBXHeaderExtension:  {{
 	FBXHeaderVersion: 1003
@@ -211,8 +230,8 @@ FBXHeaderExtension:  {{
 GlobalSettings:  {{
 	Version: 1000
 	Properties70:  {{
-		P: "UpAxis", "int", "Integer", "",1
-		P: "UpAxisSign", "int", "Integer", "",1
+		P: "UpAxis", "int", "Integer", "",{up_axis}
+		P: "UpAxisSign", "int", "Integer", "",{up_sign}
 		P: "FrontAxis", "int", "Integer", "",2
 		P: "FrontAxisSign", "int", "Integer", "",1
 		P: "CoordAxis", "int", "Integer", "",0
@@ -222,7 +241,7 @@ GlobalSettings:  {{
 }}
 Objects:  {{
 	Geometry: 1000, "Geometry::pyramid", "Mesh" {{
-		Vertices: *{3 * len(POS_Y)} {{
+		Vertices: *{3 * len(pos)} {{
 			a: {verts}
 		}}
 		PolygonVertexIndex: *{len(polys)} {{
@@ -241,13 +260,60 @@ Connections:  {{
 """)
 
 
+def smd(d, name, pos):
+    """Valve SMD: a skeleton of one bone, then the triangles, each vertex with its bone,
+    position, normal and texture coordinates."""
+    lines = ["version 1", "nodes", '0 "root" -1', "end", "skeleton", "time 0", "0 0 0 0 0 0 0", "end",
+             "triangles"]
+    for t in TRIS:
+        lines.append("stone.bmp")
+        n = normal(pos, *t)
+        lines += ["0 %g %g %g %g %g %g 0 0" % (pos[v] + n) for v in t]
+    lines.append("end")
+    (d / name).write_text("\n".join(lines) + "\n")
+
+
+def directx(d, name, pos, convert=True):
+    """DirectX text .x: left-handed, so z is mirrored and the faces wound clockwise; or,
+    with convert False, the coordinates and faces as they are, as an exporter that leaves
+    a Z-up model's axes alone writes them."""
+    lh = [(x, y, -z) for x, y, z in pos] if convert else list(pos)
+    order = (0, 2, 1) if convert else (0, 1, 2)
+    matrix = ",".join("%.6f" % v for v in (1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1))
+    lines = ["xof 0303txt 0032", "Frame tower {", " FrameTransformMatrix {", "  %s;;" % matrix, " }",
+             " Mesh {", "  %d;" % len(lh)]
+    lines += ["  %g;%g;%g;%s" % (p + ("," if k < len(lh) - 1 else ";",)) for k, p in enumerate(lh)]
+    lines.append("  %d;" % len(TRIS))
+    lines += ["  3;%d,%d,%d;%s" % (tuple(t[i] for i in order) + ("," if k < len(TRIS) - 1 else ";",))
+              for k, t in enumerate(TRIS)]
+    lines += [" }", "}"]
+    (d / name).write_text("\n".join(lines) + "\n")
+
+
+def towers(d):
+    smd(d, "tower_z.smd", [turn(p, "z") for p in TOWER_Y])
+    directx(d, "tower.x", TOWER_Y)
+    directx(d, "tower_z.x", [turn(p, "z") for p in TOWER_Y], convert=False)
+    collada(d, "tower_x_up.dae", [turn(p, "x") for p in TOWER_Y], "X_UP")
+    fbx_ascii(d, "tower_z.fbx", [turn(p, "z") for p in TOWER_Y], 2, 1)
+    fbx_ascii(d, "tower_minus_x.fbx", [turn(p, "-x") for p in TOWER_Y], 0, -1)
+
+
+def vast_count(d):
+    comment = "# This header claims 300 million vertices; the file holds five."
+    body = ("300000000 5 0\n-1 0 -1\n1 0 -1\n1 0 1\n-1 0 1\n0 1.5 0\n"
+            "4 0 1 2 3\n3 3 2 4\n3 2 1 4\n3 1 0 4\n3 0 3 4\n")
+    comment += " " + "." * (300 - len("OFF\n") - len(comment) - 2 - len(body))
+    (d / "vast_count.off").write_text("OFF\n" + comment + "\n" + body)
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     d = Path(sys.argv[1])
     d.mkdir(parents=True, exist_ok=True)
-    for make in (obj, stl_ascii, stl_binary, ply, off, gltf, collada, three_ds, fbx_ascii):
+    for make in (obj, stl_ascii, stl_binary, ply, off, gltf, collada, three_ds, fbx_ascii, towers, vast_count):
         make(d)
     return 0
 

@@ -2,9 +2,10 @@
 """vitrelle-model import and check, run as a user runs them.
 
 A pyramid in every format of the corpus (make_import_corpus.py) is imported, checked and
-drawn in the plate with vitrelle-shot; then the ways an import can go wrong: usage
-errors, unreadable files, a reader that crashes, aborts or hangs, an existing output,
---force, --slot with its backup, and the warnings of check.
+drawn in the plate with vitrelle-shot, and tall ones stored with other up axes come out
+standing; then the ways an import can go wrong: usage errors, unreadable files, a reader
+that crashes, aborts, hangs or runs out of memory, an existing output, --force, --slot
+with its backup and restore, and the warnings of check.
 
 Environment: VITRELLE_BUILD (the build tree), VITRELLE_SOURCE (the source tree).
 """
@@ -61,6 +62,24 @@ def read_model(path):
     return pos, faces, uvs, tfaces, normals
 
 
+def apex_direction(pos):
+    """Where a pyramid's apex points: the one direction along an axis ("+y" for a pyramid
+    standing upright) in which a single point lies farthest out."""
+    found = []
+    for k in range(3):
+        for sign in (1, -1):
+            far = max(sign * p[k] for p in pos)
+            if len({tuple(round(c, 3) for c in p) for p in pos if abs(sign * p[k] - far) < 1e-4}) == 1:
+                found.append(("+" if sign > 0 else "-") + "xyz"[k])
+    assert len(found) == 1, found
+    return found[0]
+
+
+def make_corpus(directory):
+    subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_import_corpus.py"), str(directory)],
+                   check=True)
+
+
 def read_ppm(blob):
     parts = blob.split(maxsplit=4)
     assert parts[0] == b"P6" and parts[3] == b"255"
@@ -99,17 +118,24 @@ class Fixture(unittest.TestCase):
 # file, expected summary fragments, whether the apex is the one highest point
 CORPUS = [
     ("pyramid.obj", ["Wavefront", "1 mesh, 6 triangles in, 6 out", "normals from the file",
-                     "texture coordinates from the file"], True),
-    ("pyramid_ascii.stl", ["STL", "6 triangles in", "(z up)", "normals from the file"], True),
-    ("pyramid_binary.stl", ["STL", "6 triangles in", "(z up)"], True),
-    ("pyramid_ascii.ply", ["PLY", "6 triangles in", "normals generated", "generated (sphere)"], True),
+                     "the key's own texture drawn on the file's texture coordinates"], True),
+    ("pyramid_ascii.stl", ["STL", "6 triangles in", "(z up, as STL files are)", "normals from the file"], True),
+    ("pyramid_binary.stl", ["STL", "6 triangles in", "(z up, as STL files are)"], True),
+    ("pyramid_ascii.ply", ["PLY", "6 triangles in", "normals generated",
+                           "the key's own texture drawn on generated (sphere) coordinates"], True),
     ("pyramid_binary.ply", ["PLY", "6 triangles in"], True),
     ("pyramid.gltf", ["glTF", "1 mesh, 6 triangles in", "(y up)"], True),
     ("pyramid_twice.glb", ["glTF", "2 meshes, 12 triangles in, 12 out"], False),
-    ("pyramid.dae", ["Collada", "6 triangles in"], True),
-    ("pyramid.3ds", ["3DS", "6 triangles in"], True),
-    ("pyramid.fbx", ["FBX", "6 triangles in"], True),
+    ("pyramid.dae", ["Collada", "6 triangles in", "(up as the file says)"], True),
+    ("pyramid.3ds", ["3DS", "6 triangles in", "(z up, as 3DS files are)"], True),
+    ("pyramid.fbx", ["FBX", "6 triangles in", "(y up, as the file says)"], True),
     ("pyramid.off", ["OFF", "6 triangles in"], True),
+    # Tall ones, stored with other up axes: each must stand (checked below by its shape).
+    ("tower_z.smd", ["SMD", "6 triangles in", "size 1 x 3 x 1 (z up, as SMD files are)"], True),
+    ("tower.x", ["XFile", "6 triangles in", "size 1 x 3 x 1 (y up)"], True),
+    ("tower_x_up.dae", ["Collada", "size 1 x 3 x 1 (up as the file says)"], True),
+    ("tower_z.fbx", ["FBX", "size 1 x 3 x 1 (z up, as the file says)"], True),
+    ("tower_minus_x.fbx", ["FBX", "size 1 x 3 x 1 (-x up, as the file says)"], True),
 ]
 
 
@@ -118,8 +144,7 @@ class Corpus(Fixture):
 
     def test_every_format(self):
         corpus = self.dir / "corpus"
-        subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_import_corpus.py"), str(corpus)],
-                       check=True)
+        make_corpus(corpus)
         data = self.data_dir()
         # Slot 3 with a model that draws nothing: the plate as it looks empty.
         (data / "model" / "sphere.txt").write_text("0 0\n0\n0\n")
@@ -155,11 +180,46 @@ class Corpus(Fixture):
                     self.assertEqual(len(apexes), 1, f"not upright: {apexes}")
                     (ax, az), = apexes
                     self.assertLess(abs(ax) + abs(az), 1e-3)
+                    self.assertEqual(apex_direction(pos), "+y")
                 else:
                     self.assertEqual(len(apexes), 2)
 
                 drawn = shot(data, self.dir / (name + ".png"), 3)
                 self.assertGreater(differing_pixels(empty, drawn), 100, "the plate shows nothing")
+
+
+class UpAxis(Fixture):
+    """--up names an axis of the file and wins over the file's own word and its format's
+    convention; the readers that turn or mirror a file themselves are not turned twice."""
+
+    CASES = [
+        # file, --up, where the apex points, summary fragment
+        ("tower_z.x", None, "-z", "(y up)"),  # X's convention; this file was written Z up
+        ("tower_z.x", "z", "+y", "(z up, as --up says)"),  # the reader mirrors z: not upside down
+        ("tower_z.x", "+z", "+y", "(z up, as --up says)"),
+        ("tower_z.x", "-z", "-y", "(-z up, as --up says)"),
+        ("tower.x", "y", "+y", "(y up, as --up says)"),
+        ("tower_z.smd", "y", "+z", "(y up, as --up says)"),  # over the format's convention
+        ("tower_z.fbx", "y", "+z", "(y up, as --up says)"),  # over the file's UpAxis
+        ("tower_minus_x.fbx", "-x", "+y", "(-x up, as --up says)"),
+        ("tower_minus_x.fbx", "x", "-y", "(x up, as --up says)"),
+        ("tower_x_up.dae", "x", "+y", "(x up, as --up says)"),  # COLLADA's own turn is left out
+        ("tower_x_up.dae", "y", "+x", "(y up, as --up says)"),
+        ("pyramid.3ds", "z", "+y", "(z up, as --up says)"),  # 3DS's own turn is counted
+        ("pyramid_ascii.stl", "-z", "-y", "(-z up, as --up says)"),
+        ("pyramid.obj", "-y", "-y", "(-y up, as --up says)"),
+    ]
+
+    def test_up_axes(self):
+        corpus = self.dir / "corpus"
+        make_corpus(corpus)
+        out = self.dir / "out.txt"
+        for name, up, apex, fragment in self.CASES:
+            with self.subTest(name=name, up=up):
+                r = run(["import", corpus / name, out, "--force"] + (["--up", up] if up else []))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(fragment, r.stdout)
+                self.assertEqual(apex_direction(read_model(out)[0]), apex)
 
 
 class Simplify(Fixture):
@@ -230,7 +290,13 @@ class Usage(Fixture):
             ["import"],
             ["import", src],
             ["import", src, "o.txt", "extra.txt"],
-            ["import", src, "o.txt", "--up", "x"],
+            ["import", src, "o.txt", "--up", "w"],
+            ["import", src, "o.txt", "--up", "+-z"],
+            ["import", src, "o.txt", "--up", "Y"],
+            ["import", src, "o.txt", "--max-memory", "512"],
+            ["import", src, "o.txt", "--max-memory", "32M"],
+            ["import", src, "o.txt", "--max-memory", "lots"],
+            ["import", src, "o.txt", "--max-memory", "-2G"],
             ["import", src, "o.txt", "--uv", "cylinder"],
             ["import", src, "o.txt", "--triangles", "0"],
             ["import", src, "o.txt", "--triangles", "many"],
@@ -249,11 +315,23 @@ class Usage(Fixture):
                 self.assertTrue(r.stderr.startswith("vitrelle-model: "), r.stderr)
                 self.assertIn("usage: vitrelle-model import INPUT OUTPUT", r.stderr)
                 self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["a.obj"])
+        (self.dir / "model").mkdir()
+        for args in (["restore"], ["restore", "--slot", "3", "--all"], ["restore", "--slot", "10"],
+                     ["restore", "--all", "model/plant.txt"], ["restore", "--bogus"]):
+            with self.subTest(args=args):
+                r = run(args, cwd=self.dir)
+                self.assertEqual((r.returncode, r.stdout), (2, ""))
+                self.assertIn("usage: vitrelle-model restore --slot K", r.stderr)
 
     def test_help(self):
-        r = run(["import", "--help"])
-        self.assertEqual((r.returncode, r.stderr), (0, ""))
-        self.assertIn("--slot K", r.stdout)
+        for args, fragments in ((["import", "--help"], ["--slot K", "--max-memory SIZE", "-z", "restore"]),
+                                (["restore", "--help"], ["--slot K", "--all", "byte for byte"]),
+                                (["--help"], ["restore --slot K|--all", "edge-on"])):
+            with self.subTest(args=args):
+                r = run(args)
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                for fragment in fragments:
+                    self.assertIn(fragment, r.stdout)
 
 
 class Failures(Fixture):
@@ -266,32 +344,46 @@ class Failures(Fixture):
             "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
             "end_header\n0 0 0\n1 0 0\n0 1 0\n")
         (self.dir / "flat.obj").write_text("v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\nf 1 1 2\n")
+        (self.dir / "lines.obj").write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n")
+        (self.dir / "points.obj").write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n")
+        (self.dir / "vertices.obj").write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\n")
+        (self.dir / "points.off").write_text("OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n")
         (self.dir / "folder.obj").mkdir()
+        no_triangles = "no triangles in the file (points or lines only)"
         cases = [
             ("missing.obj", "No such file or directory"),
             ("folder.obj", "is a directory"),
             ("flat.obj", "no triangle with an area in the file"),
+            # Points or lines, whichever reader finds them.
+            ("points.ply", no_triangles),
+            ("lines.obj", no_triangles),
+            ("points.obj", no_triangles),
+            ("vertices.obj", no_triangles),
+            ("points.off", no_triangles),
         ]
         for name, message in cases:
             with self.subTest(name):
                 r = run(["import", self.dir / name, self.dir / "out.txt"])
                 self.assertFailure(r, self.dir / name, message)
                 self.assertNothingWritten()
-        for name in ("noise.xyz", "points.ply"):
-            with self.subTest(name):
-                r = run(["import", self.dir / name, self.dir / "out.txt"])
-                self.assertEqual(r.returncode, 1)
-                self.assertTrue(r.stderr.startswith(f"vitrelle-model: {self.dir / name}: "), r.stderr)
-                self.assertEqual(r.stderr.count("\n"), 1)
-                self.assertNothingWritten()
+        # Noise: the reader's own words, on one line.
+        noise = self.dir / "noise.xyz"
+        r = run(["import", noise, self.dir / "out.txt"])
+        self.assertEqual(r.returncode, 1)
+        self.assertTrue(r.stderr.startswith(f"vitrelle-model: {noise}: "), r.stderr)
+        self.assertEqual(r.stderr.count("\n"), 1)
+        self.assertNothingWritten()
 
-    def test_a_reader_that_crashes_aborts_or_hangs_writes_nothing(self):
+    def test_a_reader_that_crashes_aborts_hangs_or_runs_out_of_memory_writes_nothing(self):
         src = self.dir / "a.obj"
         src.write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
         cases = [
             ("crash", [], "the reader crashed on this file (SIGSEGV)"),
             ("abort", [], "the reader crashed on this file (SIGABRT)"),
-            ("hang", ["--timeout", "1"], "reading took longer than 1 seconds; stopped"),
+            ("hang", ["--timeout", "1"], "reading took longer than 1 second; stopped (--timeout)"),
+            ("hang", ["--timeout", "2"], "reading took longer than 2 seconds; stopped (--timeout)"),
+            # Aborts once an allocation has failed: told apart from other crashes.
+            ("greedy", ["--max-memory", "128M"], "the reader needs more memory than 128 MB (--max-memory)"),
         ]
         for fault, extra, message in cases:
             with self.subTest(fault):
@@ -303,6 +395,21 @@ class Failures(Fixture):
                 self.assertEqual(r.stdout, "")
                 self.assertNothingWritten()
                 self.assertFalse(any(p.name.startswith("core") for p in self.dir.iterdir()))
+
+    def test_a_header_that_claims_billions_ends_at_once(self):
+        # Without a limit the reader fills gigabytes for the vertices the header claims,
+        # then aborts; within the default limit the first allocation fails.
+        corpus = self.dir / "corpus"
+        make_corpus(corpus)
+        src = corpus / "vast_count.off"
+        self.assertEqual(src.stat().st_size, 300)
+        start = time.monotonic()
+        r = run(["import", src, self.dir / "out.txt"])
+        self.assertLess(time.monotonic() - start, 10)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertRegex(r.stderr, rf"^vitrelle-model: {src}: the reader needs more memory than [0-9]+ MB "
+                                   r"\(--max-memory\)\n$")
+        self.assertNothingWritten()
 
 
 class Output(Fixture):
@@ -335,24 +442,62 @@ class Output(Fixture):
         self.assertEqual(r.returncode, 1)
         self.assertIn("cannot write in its directory: No such file or directory", r.stderr)
 
-    def test_slot_keeps_the_previous_file(self):
-        data = self.dir / "data"
-        (data / "model").mkdir(parents=True)
-        knot = data / "model" / "torus_knot.txt"
-        knot.write_text("previous")
+    def test_slot_keeps_the_first_file_for_good_and_restore_puts_it_back(self):
+        data = self.data_dir()
+        model = data / "model"
+        knot, plant = model / "torus_knot.txt", model / "plant.txt"
+        shipped = {p.name: p.read_bytes() for p in model.iterdir()}
         r = run(["import", self.src, "--slot", "5", "--data", data])
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual((data / "model" / "torus_knot.txt.bak").read_text(), "previous")
-        first = knot.read_text()
+        self.assertEqual(r.stdout.count("\n"), 1, r.stdout)
+        self.assertIn(f"the file first replaced there is kept as {knot}.bak", r.stdout)
+        self.assertEqual((model / "torus_knot.txt.bak").read_bytes(), shipped["torus_knot.txt"])
+        # A second import replaces the first one's model and keeps the shipped one.
         r = run(["import", self.src, "--slot", "5", "--uv", "box"], cwd=data)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("generated (box)", r.stdout)
-        self.assertEqual((data / "model" / "torus_knot.txt.bak").read_text(), first)
-        # Key 0 is the plant's file.
-        self.assertEqual(run(["import", self.src, "--slot", "0", "--data", data]).returncode, 0)
-        self.assertTrue((data / "model" / "plant.txt").exists())
-        self.assertFailure(run(["import", self.src, "--slot", "1", "--data", self.dir / "nodata"]),
-                           self.dir / "nodata", "not a data directory (it has no model directory)")
+        self.assertEqual((model / "torus_knot.txt.bak").read_bytes(), shipped["torus_knot.txt"])
+        self.assertNotEqual(knot.read_bytes(), shipped["torus_knot.txt"])
+        # Key 0 is the plants' file too, and the import says so.
+        r = run(["import", self.src, "--slot", "0", "--data", data])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        self.assertEqual(len(lines), 2, r.stdout)
+        self.assertIn("also the room's two potted plants", lines[1])
+        self.assertEqual((model / "plant.txt.bak").read_bytes(), shipped["plant.txt"])
+
+        cases = [
+            # args, lines expected on stdout (fragments), files then back as shipped
+            (["--slot", "5"], [f"{knot}: restored from {knot}.bak"], ["torus_knot.txt"]),
+            (["--slot", "5"], [f"{knot}: already the original"], ["torus_knot.txt"]),
+            (["--slot", "3"], [f"{model / 'sphere.txt'}: nothing to restore"], []),
+            (["--all"], [f"{knot}: already the original", f"{plant}: restored from {plant}.bak"],
+             ["torus_knot.txt", "plant.txt"]),
+        ]
+        for args, expected, back in cases:
+            with self.subTest(args=args):
+                r = run(["restore", "--data", data] + args)
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                lines = r.stdout.splitlines()
+                self.assertEqual(len(lines), len(expected), r.stdout)
+                for line, fragment in zip(sorted(lines), sorted(expected)):
+                    self.assertTrue(line.startswith(fragment), line)
+                for name in back:
+                    self.assertEqual((model / name).read_bytes(), shipped[name])
+        # The backups stay; nothing else in the directory changed.
+        self.assertEqual({p.name: p.read_bytes() for p in model.iterdir()},
+                         {**shipped, "torus_knot.txt.bak": shipped["torus_knot.txt"],
+                          "plant.txt.bak": shipped["plant.txt"]})
+
+        fresh = self.dir / "fresh"
+        (fresh / "model").mkdir(parents=True)
+        r = run(["restore", "--all"], cwd=fresh)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertEqual(r.stdout, ".: nothing to restore (no model/NAME.txt.bak; import has replaced no key's file)\n")
+        for args in (["import", self.src, "--slot", "1"], ["restore", "--all"]):
+            with self.subTest(args=args):
+                self.assertFailure(run(args + ["--data", self.dir / "nodata"]), self.dir / "nodata",
+                                   "not a data directory (it has no model directory)")
 
 
 class CheckWarnings(Fixture):
@@ -363,8 +508,17 @@ class CheckWarnings(Fixture):
             f = "0 1 2\n0 2 3\n" * faces
             return v + f + "4\n0 0\n1 0\n1 1\n0 1\n" + f"{2 * faces}\n" + f + "0 0 1\n" * 4
 
+        def sheet(axis):
+            # The same square lying in the plane across the given axis: edge-on from the start.
+            corners = {"x": ["0 -10 -10", "0 -10 10", "0 10 10", "0 10 -10"],
+                       "y": ["-10 0 -10", "10 0 -10", "10 0 10", "-10 0 10"]}[axis]
+            return "4 2\n" + "\n".join(corners) + "\n0 1 2\n0 2 3\n4\n0 0\n1 0\n1 1\n0 1\n2\n0 1 2\n0 2 3\n" + \
+                "1 0 0\n" * 4
+
         cases = [
             ("fits.txt", square(10), []),
+            ("sideways.txt", sheet("x"), ["is flat and edge-on to the view from the starting point"]),
+            ("lying.txt", sheet("y"), ["is flat and edge-on to the view from the starting point"]),
             ("nothing.txt", "3 1\n0 0 0\n1 0 0\n0 1 0\n0 1 2\n0\n0\n", ["draws no triangles"]),
             ("big.txt", square(60), ["the plate's edge cuts it off"]),
             ("behind.txt", square(10).replace(" 0\n", " 300\n", 4), ["does not fit the plate"]),

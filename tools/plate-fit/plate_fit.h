@@ -18,6 +18,17 @@ constexpr double kFileRadius = 24;
 // 1 part of it is cut off by the plate's edge.
 constexpr double kMaxReach = 0.97;
 
+// The starting eye, the plate's plane and the stand's z, in world units.
+constexpr double kEyeX = 1.4, kEyeY = 1, kEyeZ = 7, kPlateZ = 0.01, kStandZ = -2;
+
+// The starting eye in a display model's file units.
+struct Point {
+  double x, y, z;
+};
+inline Point EyeInFile(double divisor = kDisplayDivisor) {
+  return {kEyeX * divisor, kEyeY * divisor, (kEyeZ - kStandZ) * divisor};
+}
+
 // Where a point of a display model (in file units) lands on the plate seen from the
 // starting eye; |x| and |y| up to 1.25 are inside the plate. behind is true for a point
 // at or behind the eye's plane, which is never seen through the plate.
@@ -26,7 +37,7 @@ struct PlateHit {
   bool behind;
 };
 inline PlateHit ProjectToPlate(double x, double y, double z, double divisor = kDisplayDivisor) {
-  const double eyeX = 1.4, eyeY = 1, eyeZ = 7, plateZ = 0.01, standZ = -2;
+  const double eyeX = kEyeX, eyeY = kEyeY, eyeZ = kEyeZ, plateZ = kPlateZ, standZ = kStandZ;
   const double wx = x / divisor, wy = y / divisor, wz = z / divisor + standZ;
   if (!(wz < eyeZ - 1e-9)) return {0, 0, true};
   const double t = (eyeZ - plateZ) / (eyeZ - wz);

@@ -37,16 +37,32 @@ const char kImportUsage[] =
     "usage: vitrelle-model import INPUT OUTPUT [options]\n"
     "       vitrelle-model import INPUT --slot K [--data DIR] [options]\n"
     "Reads a 3D model in any format Assimp reads (OBJ, STL, PLY, glTF/GLB, COLLADA, 3DS,\n"
-    "FBX, OFF, ...) and writes it as a model text file, fitted to the plate.\n"
+    "FBX, OFF, SMD, X, ...) and writes it as a model text file, fitted to the plate.\n"
     "  --triangles N      simplify above N triangles (default: the budget, 25000)\n"
-    "  --up y|z           the file's up axis (default: what the format says)\n"
-    "  --uv keep|sphere|box  texture coordinates: the file's (default; sphere when it\n"
-    "                     has none) or generated\n"
+    "  --up AXIS          the file's up axis: y, -y, z, -z, x or -x (default: what the\n"
+    "                     file says, else its format's convention: z for STL and SMD,\n"
+    "                     y for the others)\n"
+    "  --uv keep|sphere|box  texture coordinates for the key's own texture: the file's\n"
+    "                     (default; sphere when it has none) or generated\n"
     "  --force            replace OUTPUT if it exists\n"
-    "  --slot K           write the file that digit key K (0-9) loads, in DIR/model,\n"
-    "                     keeping the previous one as NAME.txt.bak\n"
+    "  --slot K           write the file that digit key K (0-9) loads, in DIR/model; the\n"
+    "                     first file replaced there is kept as NAME.txt.bak for good\n"
+    "                     (vitrelle-model restore puts it back)\n"
     "  --data DIR         the data directory for --slot (default: .)\n"
-    "  --timeout SECONDS  give up reading after this long (default 300)\n";
+    "  --max-memory SIZE  memory the reader may use, as 512M or 2G (default: half of\n"
+    "                     the machine's memory, at most 2G)\n"
+    "  --timeout SECONDS  give up reading after this long (default: 60 seconds plus one\n"
+    "                     second per megabyte of INPUT)\n";
+
+const char kRestoreUsage[] =
+    "usage: vitrelle-model restore --slot K [--data DIR]\n"
+    "       vitrelle-model restore --all [--data DIR]\n"
+    "Puts back, byte for byte, the model file that the first import into a key's slot\n"
+    "replaced (kept as DIR/model/NAME.txt.bak, which stays). Says so when a slot has\n"
+    "nothing to restore.\n"
+    "  --slot K    the digit key (0-9) whose file to restore\n"
+    "  --all       every key's file that has a backup\n"
+    "  --data DIR  the data directory (default: .)\n";
 
 namespace {
 
@@ -55,8 +71,19 @@ constexpr const char* kTool = "vitrelle-model";
 // several gigabytes for it.
 constexpr std::size_t kMaxSourceTriangles = 20000000;
 constexpr int kMaxNodeDepth = 256;
+// The reader's default share of the machine's memory, and its ceiling: a reader needs
+// about 300 bytes per triangle of binary STL, and a file whose header claims hundreds of
+// millions of vertices stops at once instead of filling the machine first.
+constexpr double kMemoryShare = 0.5;
+constexpr std::uint64_t kMaxDefaultMemory = std::uint64_t{2} << 30;  // about 6.5 million STL triangles
+constexpr std::uint64_t kMinMemory = std::uint64_t{64} << 20;
+// The default timeout: a reader that hangs on a small file stops within a minute; a large
+// file gets a second per megabyte on top (a 2-core machine reads and bakes binary STL at
+// about 6 MB/s, so the largest file the default memory allows has several times its need).
+constexpr double kBaseTimeout = 60, kTimeoutPerMegabyte = 1;
 
 const tool::Info kImportInfo = {kTool, kImportUsage, ""};
+const tool::Info kRestoreInfo = {kTool, kRestoreUsage, ""};
 
 int UsageError(const std::string& what) { return tool::UsageError(kImportInfo, what); }
 
@@ -67,6 +94,11 @@ int Failure(const std::string& file, const std::string& what) {
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return s;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return s;
 }
 
@@ -82,13 +114,46 @@ bool ParseCount(std::string_view s, long long lo, long long hi, long long& out) 
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && out >= lo && out <= hi;
 }
 
+// A size with its unit: 512M, 2G, 1.5G, 800000K (a trailing B, as in 2GB, is allowed).
+bool ParseSize(std::string_view s, std::uint64_t& bytes) {
+  std::string t = Lower(std::string(s));
+  if (t.size() > 1 && t.back() == 'b') t.pop_back();
+  if (t.empty()) return false;
+  double unit = 0;
+  switch (t.back()) {
+    case 'k': unit = 1024.0; break;
+    case 'm': unit = 1024.0 * 1024; break;
+    case 'g': unit = 1024.0 * 1024 * 1024; break;
+    case 't': unit = 1024.0 * 1024 * 1024 * 1024; break;
+    default: return false;
+  }
+  t.pop_back();
+  double v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !(v > 0) || v * unit > 1e15) return false;
+  bytes = static_cast<std::uint64_t>(v * unit);
+  return true;
+}
+
+std::string Megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MB"; }
+
+// --up's names, in UpAxis order.
+constexpr const char* kUpNames[] = {"y", "-y", "z", "-z", "x", "-x"};
+
+bool ParseUp(std::string_view s, UpAxis& up) {
+  if (s.size() == 2 && s[0] == '+') s.remove_prefix(1);
+  for (int k = 0; k < 6; ++k)
+    if (s == kUpNames[k]) return up = static_cast<UpAxis>(k), true;
+  return false;
+}
+
 // --- the child: read, bake, report ----------------------------------------------------
 
 struct Walk {
   const aiScene* scene;
   SourceMesh& out;
   std::size_t meshes = 0;
-  bool normalsMissing = false, uvsMissing = false;
+  bool normalsMissing = false, uvsMissing = false, pointsOrLines = false;
   std::string error;
 
   void Node(const aiNode* node, const aiMatrix4x4& parent, int depth) {
@@ -104,7 +169,11 @@ struct Walk {
   }
 
   void Mesh(const aiMesh* mesh, const aiMatrix4x4& m) {
-    if (mesh == nullptr || mesh->mVertices == nullptr || !(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) return;
+    if (mesh == nullptr || mesh->mVertices == nullptr) return;
+    if (!(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) {
+      if (mesh->mPrimitiveTypes & (aiPrimitiveType_POINT | aiPrimitiveType_LINE)) pointsOrLines = true;
+      return;
+    }
     const std::size_t base = out.positions.size() / 3;
     if (out.indices.size() / 3 + mesh->mNumFaces > kMaxSourceTriangles) {
       error = "more than " + std::to_string(kMaxSourceTriangles) + " triangles";
@@ -148,35 +217,96 @@ struct ChildRequest {
   bool upGiven = false;
 };
 
+constexpr char kNoTriangles[] = "no triangles in the file (points or lines only)";
+
+// Readers' own words for a file that holds points or lines only.
+bool MeansNoTriangles(const std::string& why) {
+  return why == "No meshes remaining" || why == "OFF: There are no valid faces";
+}
+
+// Where the up axis comes from, for the summary.
+enum class UpSource { kDefault, kFormat, kFile, kOption };
+
+// The up axis as the reader hands the scene over. --up names an axis of the file; the X
+// reader mirrors z (the format is left-handed) and the 3DS reader turns the scene from Z
+// up to Y up, so the named axis is taken through the same change. (The COLLADA reader is
+// told to leave its file's axes alone when --up is given.)
+UpAxis AxisAsRead(UpAxis fileAxis, const std::string& ext) {
+  if (ext == "x") {
+    if (fileAxis == UpAxis::kZ) return UpAxis::kNegZ;
+    if (fileAxis == UpAxis::kNegZ) return UpAxis::kZ;
+  } else if (ext == "3ds") {
+    switch (fileAxis) {  // (x, y, z) was read as (x, z, -y)
+      case UpAxis::kZ: return UpAxis::kY;
+      case UpAxis::kNegZ: return UpAxis::kNegY;
+      case UpAxis::kY: return UpAxis::kNegZ;
+      case UpAxis::kNegY: return UpAxis::kZ;
+      default: break;
+    }
+  }
+  return fileAxis;
+}
+
+// The file's own word on its up axis: FBX's UpAxis and UpAxisSign, which the reader
+// passes on without applying them. (COLLADA's up_axis and 3DS's Z up are applied by
+// their readers.)
+bool UpFromMetadata(const aiScene* scene, UpAxis& up) {
+  int axis = 1, sign = 1;
+  if (scene->mMetaData == nullptr || !scene->mMetaData->Get("UpAxis", axis)) return false;
+  scene->mMetaData->Get("UpAxisSign", sign);
+  if (axis < 0 || axis > 2) return false;
+  static constexpr UpAxis kByAxis[3][2] = {
+      {UpAxis::kX, UpAxis::kNegX}, {UpAxis::kY, UpAxis::kNegY}, {UpAxis::kZ, UpAxis::kNegZ}};
+  up = kByAxis[axis][sign < 0 ? 1 : 0];
+  return true;
+}
+
 // Reads and bakes; "OK" plus the summary line and the model text, or "ER" plus the
 // reason. Runs in the child only.
 std::string ReadAndBake(const ChildRequest& req) {
+  const std::string ext = Extension(req.input);
   Assimp::Importer importer;
-  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+  // Point and line meshes stay in the scene, so that a file of nothing else is told apart
+  // from an empty one; the walk skips them.
+  if (req.upGiven) importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
   const aiScene* scene = importer.ReadFile(req.input, aiProcess_Triangulate | aiProcess_SortByPType);
   if (scene == nullptr) {
     std::string why = importer.GetErrorString();
     while (!why.empty() && (why.back() == '\n' || why.back() == '.' || why.back() == ' ')) why.pop_back();
+    if (MeansNoTriangles(why)) why = kNoTriangles;
     return "ER" + (why.empty() ? std::string("not a model file Assimp reads") : why);
   }
-  const std::string ext = Extension(req.input);
   std::string format = ext.empty() ? "model" : ext;
   if (const aiImporterDesc* desc = importer.GetImporterInfo(importer.GetImporterIndex(ext.c_str())))
     if (desc->mName && *desc->mName) format = desc->mName;
 
+  // The up axis: --up, else the file's own word, else its format's convention: CAD and
+  // printing tools (STL) and Source models (SMD) stand on z.
   BakeOptions options = req.options;
-  if (!req.upGiven) {
-    // STL comes from CAD and printing tools, which stand models on z; FBX says so. (The
-    // 3DS and COLLADA readers turn their files upright themselves.)
-    int upAxis = 1;
-    if (ext == "stl" || (scene->mMetaData && scene->mMetaData->Get("UpAxis", upAxis) && upAxis == 2))
-      options.up = UpAxis::kZ;
+  UpAxis fileUp = UpAxis::kY;
+  UpSource upSource = UpSource::kDefault;
+  if (req.upGiven) {
+    fileUp = req.options.up;
+    upSource = UpSource::kOption;
+    options.up = AxisAsRead(fileUp, ext);
+  } else if (UpFromMetadata(scene, fileUp)) {
+    upSource = UpSource::kFile;
+    options.up = fileUp;
+  } else if (ext == "stl" || ext == "smd") {
+    fileUp = options.up = UpAxis::kZ;
+    upSource = UpSource::kFormat;
+  } else if (ext == "3ds") {
+    fileUp = UpAxis::kZ;  // turned by the reader
+    upSource = UpSource::kFormat;
+  } else if (ext == "dae") {
+    upSource = UpSource::kFile;  // its up_axis, applied by the reader
   }
 
   SourceMesh mesh;
-  Walk walk{scene, mesh, 0, false, false, {}};
+  Walk walk{scene, mesh, 0, false, false, false, {}};
   if (scene->mRootNode) walk.Node(scene->mRootNode, aiMatrix4x4(), 0);
   if (!walk.error.empty()) return "ER" + walk.error;
+  if (mesh.indices.empty() && walk.pointsOrLines) return std::string("ER") + kNoTriangles;
   const std::size_t meshes = walk.meshes;
   if (walk.normalsMissing) mesh.normals.clear();
   if (walk.uvsMissing) mesh.uvs.clear();
@@ -190,14 +320,23 @@ std::string ReadAndBake(const ChildRequest& req) {
   if (r.trianglesDropped) s += " (" + std::to_string(r.trianglesDropped) + " without area dropped)";
   s += r.simplified ? ", simplified to the budget of " : ", budget ";
   s += std::to_string(options.budget) + "; size " + Number(r.extent[0]) + " x " + Number(r.extent[1]) + " x " +
-       Number(r.extent[2]) + (options.up == UpAxis::kZ ? " (z up)" : " (y up)") + ", plate reach " +
-       Number(r.reach) + "; normals " + (r.normalsGenerated ? "generated" : "from the file") +
-       ", texture coordinates ";
-  if (r.uvsMade == UvMode::kKeep)
-    s += "from the file";
+       Number(r.extent[2]);
+  if (upSource == UpSource::kDefault)
+    s += " (y up)";
+  else if (ext == "dae" && upSource == UpSource::kFile)
+    s += " (up as the file says)";
   else
-    s += std::string(r.uvsMade == UvMode::kBox ? "generated (box)" : "generated (sphere)") +
-         (fileUvs ? " in place of the file's" : "");
+    s += std::string(" (") + kUpNames[static_cast<int>(fileUp)] + " up" +
+         (upSource == UpSource::kOption ? ", as --up says)"
+          : upSource == UpSource::kFile ? ", as the file says)"
+                                        : ", as " + Upper(ext) + " files are)");
+  s += ", plate reach " + Number(r.reach) + "; normals " + (r.normalsGenerated ? "generated" : "from the file") +
+       "; the key's own texture drawn on ";
+  if (r.uvsMade == UvMode::kKeep)
+    s += "the file's texture coordinates";
+  else
+    s += std::string(r.uvsMade == UvMode::kBox ? "generated (box)" : "generated (sphere)") + " coordinates" +
+         (fileUvs ? ", in place of the file's" : "");
   s += "\n";
   s += r.text;
   return s;
@@ -214,7 +353,47 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-[[noreturn]] void RunChild(const ChildRequest& req, int out) {
+// --- the contained reader ---------------------------------------------------------------
+// The child reads and bakes (ReadAndBake) and sends back what it got: "OK" followed by the
+// summary line and the model, "ER" followed by the reason, or "EM" when it ran out of its
+// memory. RunContained starts it within the limits and collects that; ReadContained makes
+// the user's message of the outcome.
+
+struct ChildLimits {
+  std::uint64_t memory = 0;  // bytes the reader may use
+  double seconds = 0;        // after this it is stopped
+};
+
+// How the contained reader ended.
+enum class ChildEnd { kAnswered, kCannotStart, kTimedOut, kCrashed, kOutOfMemory };
+struct ChildOutcome {
+  ChildEnd end = ChildEnd::kAnswered;
+  std::string reply;   // what the child sent
+  std::string detail;  // kCannotStart: the system's reason; kCrashed: the signal's name
+};
+
+// --- POSIX: the child is a fork, limited by setrlimit --------------------------------
+
+// Set in the child once an allocation has failed: a crash after that is taken for want
+// of memory (an abort in a reader that cannot handle the failure, say).
+volatile sig_atomic_t gAllocationFailed = 0;
+int gReplyFd = -1;
+
+void OnAllocationFailure() {
+  gAllocationFailed = 1;
+  std::set_new_handler(nullptr);  // the allocation is tried once more, then throws
+}
+
+void OnFatalSignal(int sig) {
+  if (gAllocationFailed && gReplyFd >= 0) {
+    const char kMark[] = "EM";
+    [[maybe_unused]] const ssize_t n = ::write(gReplyFd, kMark, 2);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+[[noreturn]] void RunChild(const ChildRequest& req, std::uint64_t memory, int out) {
   // No core file, and nothing of the reader's own printing reaches the terminal.
   const rlimit noCore = {0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
@@ -223,21 +402,38 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
     if (null > 2) ::close(null);
   }
-  // Test hook: a reader that crashes, aborts or hangs.
+  gReplyFd = out;
+  std::set_new_handler(OnAllocationFailure);
+  for (const int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::signal(sig, OnFatalSignal);
+  const rlimit space = {static_cast<rlim_t>(memory), static_cast<rlim_t>(memory)};
+  ::setrlimit(RLIMIT_AS, &space);
+  // Test hook: a reader that crashes, aborts, hangs or wants all the memory there is.
   if (const char* fault = std::getenv("VITRELLE_MODEL_TEST_FAULT")) {
     if (std::strcmp(fault, "crash") == 0) ::raise(SIGSEGV);
     if (std::strcmp(fault, "abort") == 0) std::abort();
     if (std::strcmp(fault, "hang") == 0)
       for (;;) ::pause();
+    if (std::strcmp(fault, "greedy") == 0) {
+      // Grows until an allocation fails, then aborts as a reader that cannot cope does.
+      std::vector<std::vector<char>> hoard;
+      try {
+        for (;;) hoard.emplace_back(std::size_t{64} << 20, '\1');
+      } catch (const std::bad_alloc&) {
+        std::abort();
+      }
+    }
   }
   std::string reply;
   try {
     reply = ReadAndBake(req);
   } catch (const std::bad_alloc&) {
-    reply = "ERout of memory";
+    gAllocationFailed = 1;
   } catch (const std::exception& e) {
     reply = std::string("ER") + e.what();
   }
+  // A reader that failed after an allocation failed (Assimp reports it as its own error)
+  // failed for want of memory.
+  if (gAllocationFailed && reply.compare(0, 2, "OK") != 0) reply = "EM";
   ::_exit(WriteAll(out, reply.data(), reply.size()) ? 0 : 3);
 }
 
@@ -247,27 +443,35 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Runs the child and collects its reply. False with the reason when the child failed,
-// crashed, or took longer than the timeout (it is killed then).
-bool ReadContained(const ChildRequest& req, double timeout, std::string& reply, std::string& why) {
+std::uint64_t PhysicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
+}
+
+// Runs the reader in a child process within the limits and collects what it sends; a
+// child past its time is killed.
+ChildOutcome RunContained(const ChildRequest& req, const ChildLimits& limits) {
+  ChildOutcome result;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    why = std::string("cannot start the reader: ") + std::strerror(errno);
-    return false;
+    result.end = ChildEnd::kCannotStart;
+    result.detail = std::strerror(errno);
+    return result;
   }
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) {
-    why = std::string("cannot start the reader: ") + std::strerror(errno);
+    result.end = ChildEnd::kCannotStart;
+    result.detail = std::strerror(errno);
     ::close(fds[0]), ::close(fds[1]);
-    return false;
+    return result;
   }
   if (pid == 0) {
     ::close(fds[0]);
-    RunChild(req, fds[1]);
+    RunChild(req, limits.memory, fds[1]);
   }
   ::close(fds[1]);
-  const double deadline = Now() + timeout;
+  const double deadline = Now() + limits.seconds;
   bool timedOut = false;
   char buf[1 << 16];
   for (;;) {
@@ -283,7 +487,7 @@ bool ReadContained(const ChildRequest& req, double timeout, std::string& reply, 
     const ssize_t n = ::read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    reply.append(buf, static_cast<std::size_t>(n));
+    result.reply.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fds[0]);
   if (timedOut) ::kill(pid, SIGKILL);
@@ -291,16 +495,48 @@ bool ReadContained(const ChildRequest& req, double timeout, std::string& reply, 
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (timedOut) {
-    why = "reading took longer than " + Number(timeout) + " seconds; stopped";
-    return false;
-  }
-  if (WIFSIGNALED(status)) {
+    result.end = ChildEnd::kTimedOut;
+  } else if (result.reply.compare(0, 2, "EM") == 0) {
+    result.end = ChildEnd::kOutOfMemory;
+  } else if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
     const char* name = ::sigabbrev_np(sig);
-    why = "the reader crashed on this file (" + (name ? "SIG" + std::string(name) : "signal " + std::to_string(sig)) + ")";
-    return false;
+    result.end = ChildEnd::kCrashed;
+    result.detail = name ? "SIG" + std::string(name) : "signal " + std::to_string(sig);
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    result.reply.clear();  // no whole answer
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.size() < 2) {
+  return result;
+}
+
+// --- the reader's answer, whatever the platform ----------------------------------------
+
+// Runs the reader contained and collects its reply. False with the reason when the child
+// failed, crashed, ran out of memory or took longer than the timeout.
+bool ReadContained(const ChildRequest& req, const ChildLimits& limits, std::string& reply, std::string& why) {
+  ChildOutcome got = RunContained(req, limits);
+  switch (got.end) {
+    case ChildEnd::kCannotStart:
+      why = "cannot start the reader: " + got.detail;
+      return false;
+    case ChildEnd::kTimedOut:
+      why = "reading took longer than " + std::to_string(static_cast<long long>(limits.seconds)) +
+            (limits.seconds == 1 ? " second" : " seconds") + "; stopped (--timeout)";
+      return false;
+    case ChildEnd::kOutOfMemory:
+      why = "the reader needs more memory than " + Megabytes(limits.memory) + " (--max-memory)";
+      return false;
+    case ChildEnd::kCrashed:
+      // SIGKILL comes from outside: the system ends the largest process when memory runs
+      // out, before the reader's own limit when the machine has less free than that.
+      why = got.detail == "SIGKILL" ? "the reader was stopped by the system (SIGKILL), most likely for want of memory"
+                                    : "the reader crashed on this file (" + got.detail + ")";
+      return false;
+    case ChildEnd::kAnswered:
+      break;
+  }
+  reply = std::move(got.reply);
+  if (reply.size() < 2) {
     why = "the reader ended without an answer";
     return false;
   }
@@ -313,6 +549,9 @@ bool ReadContained(const ChildRequest& req, double timeout, std::string& reply, 
 
 // --- the output -----------------------------------------------------------------------
 
+// kBackUp replaces the file and keeps the one it replaces as NAME.bak, unless a NAME.bak
+// is there already: the first file replaced is the one worth keeping (a slot's shipped
+// model), and later imports only replace each other.
 enum class Existing { kRefuse, kReplace, kBackUp };
 
 std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -342,9 +581,10 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
     }
   } else if (ok) {
     struct stat st;
-    if (existing == Existing::kBackUp && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      const std::string backup = path + ".bak";
-      if ((::unlink(backup.c_str()) != 0 && errno != ENOENT) || ::link(path.c_str(), backup.c_str()) != 0) {
+    const std::string backup = path + ".bak";
+    if (existing == Existing::kBackUp && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::lstat(backup.c_str(), &st) != 0) {
+      if (errno != ENOENT || ::link(path.c_str(), backup.c_str()) != 0) {
         ok = false;
         why = Errno(("cannot keep the previous file as " + backup).c_str());
       }
@@ -358,18 +598,60 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
   return ok;
 }
 
+// A whole file; 0 or the errno.
+int ReadFile(const std::string& path, std::vector<char>& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  const int e = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (e != 0) {
+    ::close(fd);
+    return e;
+  }
+  bytes.clear();
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return e;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return 0;
+}
+
+// The file digit key K loads, relative to the data directory ("model/NAME.txt").
+std::string SlotFile(int slot) {
+  std::string file;
+  for (const ModelKey& row : kModelTable)
+    if (row.state == slot) file = row.file;
+  std::replace(file.begin(), file.end(), '\\', '/');
+  return file;
+}
+
+bool IsDataDirectory(const std::string& dir) {
+  struct stat st;
+  return ::stat((dir + "/model").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 int ImportMain(int argc, char** argv, int first) {
   static const tool::Option kOptions[] = {
-      {"--triangles", true}, {"--up", true},      {"--uv", true},     {"--slot", true},
-      {"--data", true},      {"--timeout", true}, {"--force", false},
+      {"--triangles", true}, {"--up", true},      {"--uv", true},         {"--slot", true},
+      {"--data", true},      {"--timeout", true}, {"--max-memory", true}, {"--force", false},
   };
   tool::Args args;
   if (const int code = tool::Parse(kImportInfo, argc, argv, kOptions, args, first); code >= 0) return code;
   std::vector<std::string> positional(args.operands.begin(), args.operands.end());
   ChildRequest req;
-  long long slot = -1, timeout = 300;
+  long long slot = -1, timeout = 0;
+  std::uint64_t memory = 0;
   std::string dataDir = ".";
   bool force = false, dataGiven = false;
   for (const auto& [a, v] : args.options) {
@@ -380,8 +662,7 @@ int ImportMain(int argc, char** argv, int first) {
       if (!ParseCount(v, 1, 10000000, n)) return UsageError("--triangles takes a number from 1 to 10000000");
       req.options.budget = static_cast<std::size_t>(n);
     } else if (a == "--up") {
-      if (v != "y" && v != "z") return UsageError("--up takes y or z");
-      req.options.up = v == "z" ? UpAxis::kZ : UpAxis::kY;
+      if (!ParseUp(v, req.options.up)) return UsageError("--up takes y, -y, z, -z, x or -x");
       req.upGiven = true;
     } else if (a == "--uv") {
       if (v != "keep" && v != "sphere" && v != "box") return UsageError("--uv takes keep, sphere or box");
@@ -393,6 +674,9 @@ int ImportMain(int argc, char** argv, int first) {
       dataGiven = true;
     } else if (a == "--timeout") {
       if (!ParseCount(v, 1, 86400, timeout)) return UsageError("--timeout takes seconds, 1 to 86400");
+    } else if (a == "--max-memory") {
+      if (!ParseSize(v, memory) || memory < kMinMemory)
+        return UsageError("--max-memory takes a size of at least 64M, as 512M or 2G");
     }
   }
   if (positional.empty()) return UsageError("no input file");
@@ -403,30 +687,34 @@ int ImportMain(int argc, char** argv, int first) {
 
   std::string output;
   if (slot >= 0) {
-    for (const ModelKey& row : kModelTable)
-      if (row.state == slot) output = row.file;
-    std::replace(output.begin(), output.end(), '\\', '/');
-    struct stat st;
-    const std::string modelDir = dataDir + "/model";
-    if (::stat(modelDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return Failure(dataDir, "not a data directory (it has no model directory)");
-    output = dataDir + "/" + output;
+    if (!IsDataDirectory(dataDir)) return Failure(dataDir, "not a data directory (it has no model directory)");
+    output = dataDir + "/" + SlotFile(static_cast<int>(slot));
   } else {
     output = positional[1];
     struct stat st;
     if (!force && ::stat(output.c_str(), &st) == 0) return Failure(output, "exists; use --force to replace it");
   }
+  off_t inputSize = 0;
   {
     const int fd = ::open(req.input.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
     if (fd < 0) return Failure(req.input, std::strerror(errno));
     const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    inputSize = st.st_size;
     ::close(fd);
     if (dir) return Failure(req.input, "is a directory");
   }
 
+  ChildLimits limits;
+  limits.memory = memory;
+  if (limits.memory == 0)
+    limits.memory = std::max(kMinMemory, std::min<std::uint64_t>(static_cast<std::uint64_t>(
+                                                                     static_cast<double>(PhysicalMemory()) * kMemoryShare),
+                                                                 kMaxDefaultMemory));
+  limits.seconds = timeout > 0 ? static_cast<double>(timeout)
+                               : std::ceil(kBaseTimeout + kTimeoutPerMegabyte * static_cast<double>(inputSize) / (1 << 20));
   std::string reply, why;
-  if (!ReadContained(req, static_cast<double>(timeout), reply, why)) return Failure(req.input, why);
+  if (!ReadContained(req, limits, reply, why)) return Failure(req.input, why);
   const std::size_t eol = reply.find('\n');
   if (eol == std::string::npos) return Failure(req.input, "the reader gave no model");
   const std::string summary = reply.substr(2, eol - 2);
@@ -435,8 +723,74 @@ int ImportMain(int argc, char** argv, int first) {
 
   const Existing existing = slot >= 0 ? Existing::kBackUp : force ? Existing::kReplace : Existing::kRefuse;
   if (!WriteAtomically(output, text, existing, why)) return Failure(output, why);
-  std::printf("%s: %s -> %s (%zu bytes)\n", req.input.c_str(), summary.c_str(), output.c_str(), text.size());
+  std::string kept;
+  struct stat st;
+  if (slot >= 0 && ::lstat((output + ".bak").c_str(), &st) == 0)
+    kept = "; the file first replaced there is kept as " + output + ".bak";
+  std::printf("%s: %s -> %s (%zu bytes%s)\n", req.input.c_str(), summary.c_str(), output.c_str(), text.size(),
+              kept.c_str());
+  if (slot == 0)
+    std::printf("%s: note: key 0's file is also the room's two potted plants, which now show this model too, "
+                "three times as large as on the plate (vitrelle-model restore --slot 0 brings the plants back)\n",
+                output.c_str());
   return 0;
+}
+
+int RestoreMain(int argc, char** argv, int first) {
+  static const tool::Option kOptions[] = {{"--slot", true}, {"--all", false}, {"--data", true}};
+  tool::Args args;
+  if (const int code = tool::Parse(kRestoreInfo, argc, argv, kOptions, args, first); code >= 0) return code;
+  long long slot = -1;
+  bool all = false;
+  std::string dataDir = ".";
+  for (const auto& [a, v] : args.options) {
+    if (a == "--slot") {
+      if (!ParseCount(v, 0, 9, slot)) return tool::UsageError(kRestoreInfo, "--slot takes a digit key, 0 to 9");
+    } else if (a == "--all") {
+      all = true;
+    } else if (a == "--data") {
+      dataDir = std::string(v);
+    }
+  }
+  if (!args.operands.empty()) return tool::UsageError(kRestoreInfo, "restore takes no files (--slot K or --all)");
+  if ((slot >= 0) == all) return tool::UsageError(kRestoreInfo, all ? "--slot or --all, not both" : "--slot K or --all");
+  if (!IsDataDirectory(dataDir)) return tool::Fail(kRestoreInfo, dataDir, "not a data directory (it has no model directory)");
+
+  int restored = 0;
+  bool failed = false;
+  for (const ModelKey& row : kModelTable) {
+    if (!all && row.state != slot) continue;
+    const std::string path = dataDir + "/" + SlotFile(row.state);
+    const std::string backup = path + ".bak";
+    std::vector<char> original, current;
+    const int got = ReadFile(backup, original);
+    if (got == ENOENT) {
+      if (!all) std::printf("%s: nothing to restore (no %s; import has not replaced it)\n", path.c_str(), backup.c_str());
+      continue;
+    }
+    std::string why;
+    if (got != 0) {
+      failed = true;
+      tool::Report(kRestoreInfo, backup, std::strerror(got));
+      continue;
+    }
+    if (ReadFile(path, current) == 0 && current == original) {
+      std::printf("%s: already the original (the same as %s)\n", path.c_str(), backup.c_str());
+      ++restored;
+      continue;
+    }
+    if (!WriteAtomically(path, std::string(original.begin(), original.end()), Existing::kReplace, why)) {
+      failed = true;
+      tool::Report(kRestoreInfo, path, why);
+      continue;
+    }
+    std::printf("%s: restored from %s (%zu bytes)\n", path.c_str(), backup.c_str(), original.size());
+    ++restored;
+  }
+  if (all && restored == 0 && !failed)
+    std::printf("%s: nothing to restore (no model/NAME.txt.bak; import has replaced no key's file)\n", dataDir.c_str());
+  std::fflush(stdout);
+  return failed ? tool::kFailed : tool::kOk;
 }
 
 }  // namespace vmodel

@@ -10,8 +10,15 @@ const char kImportUsage[] =
     "vitrelle-model import is not part of this build (Assimp is built for Linux only);\n"
     "import on Linux and copy the model file into model/.\n";
 
+const char kRestoreUsage[] = "vitrelle-model restore is not part of this build; copy NAME.txt.bak back by hand.\n";
+
 int ImportMain(int, char**, int) {
   std::fprintf(stderr, "vitrelle-model: import is not part of this build (Assimp is built for Linux only)\n");
+  return 1;
+}
+
+int RestoreMain(int, char**, int) {
+  std::fprintf(stderr, "vitrelle-model: restore is not part of this build (it goes with import)\n");
   return 1;
 }
 

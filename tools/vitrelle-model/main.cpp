@@ -19,13 +19,16 @@ const tool::Info kInfo = {
     "vitrelle-model",
     "usage: vitrelle-model check FILE...\n"
     "       vitrelle-model import INPUT OUTPUT [options]\n"
-    "       vitrelle-model import INPUT --slot K [--data DIR] [options]\n",
+    "       vitrelle-model import INPUT --slot K [--data DIR] [options]\n"
+    "       vitrelle-model restore --slot K|--all [--data DIR]\n",
     "check loads each model file as the program does and prints its vertex, face,\n"
     "texture-coordinate and texture-face counts and the triangles drawn; a file that does\n"
     "not load is reported on stderr as \"vitrelle-model: FILE: error\" with the byte offset,\n"
     "line and column of the token at fault. It warns about a model that draws nothing, does\n"
-    "not fit the plate or has more triangles than the budget.\n"
+    "not fit the plate, is flat and edge-on to the view from the start, or has more\n"
+    "triangles than the budget.\n"
     "import turns a model in another format into a model file (import --help tells more).\n"
+    "restore puts back a key's file that import --slot replaced (restore --help).\n"
     "Exits 0 when every file loads (or the import is written), 1 when one does not, 2 on a\n"
     "usage error.\n"
     "  --help     this text\n"
@@ -100,6 +103,7 @@ struct Command {
 const Command kCommands[] = {
     {"check", RunCheck},
     {"import", vmodel::ImportMain},
+    {"restore", vmodel::RestoreMain},
 };
 
 }  // namespace

@@ -49,6 +49,21 @@ bool Unit(const D3& d, F3& out) {
 // Twice the triangle's area as a vector along its normal (counter-clockwise front).
 D3 FaceCross(const F3* pos, const std::uint32_t* t) { return Cross(Sub(pos[t[1]], pos[t[0]]), Sub(pos[t[2]], pos[t[0]])); }
 
+// The turn that brings the up axis to +y. A z axis turns about x, so that a Z-up model's
+// front (-y) faces the camera (+z); -y turns half round x, keeping x to the right; an x
+// axis turns about z, keeping the side that faced the camera.
+F3 TurnUpright(const F3& p, UpAxis up) {
+  switch (up) {
+    case UpAxis::kY: return p;
+    case UpAxis::kNegY: return {p.x, -p.y, -p.z};
+    case UpAxis::kZ: return {p.x, p.z, -p.y};
+    case UpAxis::kNegZ: return {p.x, -p.z, p.y};
+    case UpAxis::kX: return {-p.y, p.x, p.z};
+    case UpAxis::kNegX: return {p.y, -p.x, p.z};
+  }
+  return p;
+}
+
 // Normals per corner from the surface: faces round a corner's position whose normals lie
 // within the crease angle of the corner's own face are averaged, weighted by area.
 std::vector<F3> CreaseNormals(const std::vector<F3>& pos, const std::vector<std::uint32_t>& idx) {
@@ -187,11 +202,10 @@ BakeResult Bake(SourceMesh& m, const BakeOptions& options) {
 
   auto* pos = reinterpret_cast<F3*>(m.positions.data());
   auto* nrm = reinterpret_cast<F3*>(m.normals.data());
-  if (options.up == UpAxis::kZ) {
-    // Z up to Y up: a quarter turn about x, so the model's front (-y) faces the camera (+z).
-    for (std::size_t i = 0; i < n; ++i) pos[i] = {pos[i].x, pos[i].z, -pos[i].y};
+  if (options.up != UpAxis::kY) {
+    for (std::size_t i = 0; i < n; ++i) pos[i] = TurnUpright(pos[i], options.up);
     if (!m.normals.empty())
-      for (std::size_t i = 0; i < n; ++i) nrm[i] = {nrm[i].x, nrm[i].z, -nrm[i].y};
+      for (std::size_t i = 0; i < n; ++i) nrm[i] = TurnUpright(nrm[i], options.up);
   }
 
   const std::size_t kept = KeepDrawable(m.indices, pos, n);

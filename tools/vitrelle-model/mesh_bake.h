@@ -15,7 +15,8 @@ namespace vmodel {
 // budget costs at most about one and a half frames with the shipped teapot.
 constexpr std::size_t kTriangleBudget = 25000;
 
-enum class UpAxis { kY, kZ };
+// The file's axis that points up; the bake turns it to +y. kY leaves the model as it is.
+enum class UpAxis { kY, kNegY, kZ, kNegZ, kX, kNegX };
 // kKeep takes the file's coordinates and falls back to kSphere when it has none.
 enum class UvMode { kKeep, kSphere, kBox };
 
