@@ -3,19 +3,27 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #ifndef VITRELLE_VERSION
 #define VITRELLE_VERSION "0"
 #endif
 
 const char kProgramUsage[] =
-    "usage: vitrelle [--help | --version]\n"
+    "usage: vitrelle [FILE]\n"
+    "       vitrelle --help | --version\n"
     "Walk through a room and look at models in a hologram plate.\n"
     "\n"
-    "The program starts in the current directory, which must hold its data folder:\n"
+    "The program runs in the current directory, which holds its data:\n"
     "  config.ini   window or full screen, size, place, colour depth, refresh rate\n"
     "  bmp/         the pictures of the room and the models' stand pictures\n"
     "  model/       the models the digit keys load\n"
+    "\n"
+    "FILE is a model to show in the plate at the start: a model text file (.txt), or any\n"
+    "format that vitrelle-model import reads (OBJ, STL, PLY, glTF/GLB, ...), imported\n"
+    "into a temporary file; the digit keys' files stay as they are. Started with a FILE\n"
+    "in a directory without a model/ folder, the program uses the data beside itself.\n"
+    "A model file dropped onto the window is shown the same way.\n"
     "\n"
     "Keys: the mouse looks around; W, S or the up and down arrows walk; A, D or the left\n"
     "and right arrows turn; 1-9 and 0 choose the model in the plate; H shows it as a\n"
@@ -26,15 +34,33 @@ const char kProgramUsage[] =
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
+  bool optionsEnded = false;
+  auto usageError = [&line](std::string message) {
+    if (line.action != CommandLine::Action::Run) return;
+    line.action = CommandLine::Action::UsageError;
+    line.message = std::move(message);
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i] ? argv[i] : "";
-    // Help and version win over everything else on the line.
-    if (a == "--help" || a == "-h") return {CommandLine::Action::Help, ""};
-    if (a == "--version") return {CommandLine::Action::Version, ""};
-    if (line.action == CommandLine::Action::Run) {
-      line.action = CommandLine::Action::UsageError;
-      line.message = a.size() > 1 && a[0] == '-' ? "unknown option '" + std::string(a) + "'"
-                                                 : "unexpected argument '" + std::string(a) + "'";
+    if (!optionsEnded) {
+      // Help and version win over everything else on the line.
+      if (a == "--help" || a == "-h") return {CommandLine::Action::Help, "", ""};
+      if (a == "--version") return {CommandLine::Action::Version, "", ""};
+      if (a == "--") {
+        optionsEnded = true;
+        continue;
+      }
+      if (a.size() > 1 && a[0] == '-') {
+        usageError("unknown option '" + std::string(a) + "'");
+        continue;
+      }
+    }
+    if (a.empty()) {
+      usageError("an empty file name");
+    } else if (!line.file.empty()) {
+      usageError("one model file at a time ('" + line.file + "', then '" + std::string(a) + "')");
+    } else {
+      line.file = a;
     }
   }
   return line;

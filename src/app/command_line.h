@@ -1,5 +1,6 @@
-// The program's command line: --help and --version answer on standard output without
-// opening a window; anything else that starts with a dash is a usage error.
+// The program's command line: an optional model file to show in the plate; --help and
+// --version answer on standard output without opening a window; any other option, or a
+// second file, is a usage error.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@ struct CommandLine {
   enum class Action { Run, Help, Version, UsageError };
   Action action = Action::Run;
   std::string message;  // the usage error's own line
+  std::string file;     // the model file to show, "" for none
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -6,5 +6,5 @@
 int main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(argc, argv);
   if (line.action != CommandLine::Action::Run) return AnswerCommandLine(line);
-  return ProgramMain();
+  return ProgramMain(line.file);
 }

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "app/camera.h"
 #include "app/frame.h"
 #include "app/mainform.h"
+#include "app/open_model.h"
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
 #include "platform/platform.h"
@@ -18,9 +20,13 @@ namespace {
 
 // Creates the window and runs the loop; false when the window could not be created
 // (the failure has been reported and nothing is left to tear down).
-bool RunProgramBody() {
+bool RunProgramBody(Tmodel* opened) {
   mainform = new Tmainform();
   if (!mainform->CreateRenderWindow()) return false;
+  if (opened != nullptr) {
+    *displayModel = std::move(*opened);
+    modelState = kOpenedModelState;
+  }
   plat::ShowMouseCursor(false);
   RunMainLoop();
   mainform->DestroyRenderWindow(false);
@@ -79,11 +85,22 @@ void RunMainLoop() {
   }
 }
 
-int ProgramMain() {
+int ProgramMain(const std::string& modelFile) {
   plat::MaskFloatingPointExceptions();
   try {
+    // A model named at the start is read before the window exists; one that cannot be
+    // shown is reported, and the program starts as usual.
+    Tmodel opened;
+    bool haveOpened = false;
+    if (!modelFile.empty()) {
+      const std::string file = plat::AbsolutePath(modelFile);
+      UseDataBesideProgram();
+      std::string reason;
+      haveOpened = ReadModelFile(file, opened, reason);
+      if (!haveOpened) ReportUnshownModel(modelFile, reason);
+    }
     // A window that could not be created ends the program as a failure.
-    return RunProgramBody() ? 0 : 1;
+    return RunProgramBody(haveOpened ? &opened : nullptr) ? 0 : 1;
   } catch (const VitrelleError& e) {
     ShowApplicationError(e.kind(), e.address(), e.what());
   } catch (const std::bad_alloc&) {

@@ -10,7 +10,8 @@
 bool RunIdleFrame();
 void RunMainLoop();
 // The whole program; returns the process exit code (0 normal end, 1 unhandled error).
-int ProgramMain();
+// modelFile: a model to show in the plate from the start ("" for the usual start).
+int ProgramMain(const std::string& modelFile = "");
 
 // "Exception <kind> in module <module> at <address>.\n<message>[.]\n"
 std::string UnhandledErrorText(const char* kind, const std::string& moduleName, std::uint32_t address,

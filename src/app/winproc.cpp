@@ -3,9 +3,11 @@
 #include "app/winproc.h"
 
 #include <cmath>
+#include <string>
 
 #include "app/camera.h"
 #include "app/mainform.h"
+#include "app/open_model.h"
 #include "assets/Alltypes.h"
 
 
@@ -94,6 +96,12 @@ plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WPa
       return 0;
     case plat::kWmMouseWheel:
       return 0;
+    case plat::kWmDropFiles: {
+      // A model file dropped onto the window goes into the plate, as one named at the start.
+      const std::string file = plat::DroppedFileName(wParam);
+      if (!file.empty()) ShowModelFile(file);
+      return 0;
+    }
     default:
       return plat::DefaultWindowProc(wnd, message, wParam, lParam);
   }

@@ -26,8 +26,9 @@ struct Tindex3 {
 class Tmodel {
  public:
   Tmodel();  // Create: counts 0, arrays empty, scale 30
-  // Reads the file (a name relative to the current directory, '\' allowed) and replaces
-  // counts and arrays in place. Raises the errors of errors.h; scale is not touched.
+  // Reads the file (a name relative to the current directory, '\' allowed, or a full
+  // path) and replaces counts and arrays in place. Raises the errors of errors.h; scale
+  // is not touched.
   void LoadFromFile(const std::string& name);
   // Same, from bytes already in memory (used by LoadFromFile, the tools and fuzzing).
   void LoadFromText(const char* data, std::size_t size);

@@ -254,13 +254,25 @@ FileIoError FileIoErrorFor(int code) {
 
 Tmodel::Tmodel() = default;
 
+namespace {
+
+// A full path ("/...", "\\server\...", "C:\..."): a file the user opened, read as it stands.
+bool IsFullPath(const std::string& name) {
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return true;
+  const bool drive = name.size() > 2 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  return drive && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
+}
+
+}  // namespace
+
 void Tmodel::LoadFromFile(const std::string& name) {
   // The read buffer is kept for the next load (a model switch), whatever its size: fresh
   // pages cost more than the parsing.
   thread_local std::vector<char> bytes;
   int code;
   try {
-    code = plat::ReadWholeFile(plat::CurrentDirectory() + "/" + name, bytes);
+    // The program's own names are relative to the current directory.
+    code = plat::ReadWholeFile(IsFullPath(name) ? name : plat::CurrentDirectory() + "/" + name, bytes);
   } catch (const std::bad_alloc&) {
     Raise(OutOfMemoryError());
   }

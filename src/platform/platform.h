@@ -44,6 +44,8 @@ inline constexpr std::uint32_t kWmRButtonUp = 517;
 inline constexpr std::uint32_t kWmMButtonDown = 519;
 inline constexpr std::uint32_t kWmMButtonUp = 520;
 inline constexpr std::uint32_t kWmMouseWheel = 522;
+// A file dropped onto the window; wParam is the drop, read with DroppedFileName.
+inline constexpr std::uint32_t kWmDropFiles = 563;
 
 // Virtual-key codes: the wParam of key messages and the index into the key table.
 // Win32's numbers under our names; both backends deliver these and nothing else.
@@ -196,6 +198,24 @@ bool FileExists(const char* name);  // true for an existing file, false for a di
 // numbering: 2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied, any other value the system's own code. Names may use '\' between parts.
 int ReadWholeFile(const std::string& name, std::vector<char>& contents);
+// The name with the current directory in front when it is relative ("" on failure).
+std::string AbsolutePath(const std::string& name);
+bool DirectoryExists(const std::string& name);
+bool ChangeCurrentDirectory(const std::string& dir);
+// The full path of a program of that name in the program file's own folder (with the
+// platform's suffix for programs).
+std::string ProgramBesideThisOne(const char* name);
+// A new empty file, readable only by this user, in the system's folder for temporary
+// files, its name ending in suffix; "" on failure.
+std::string CreateTemporaryFile(const char* suffix);
+bool RemoveFile(const std::string& name);
+// Runs the program (a full path) with these arguments, no window of its own, and waits
+// for it to end. Returns its exit code, or -1 when it could not be started or did not
+// end normally; what it wrote to standard error goes to errorText.
+int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args, std::string& errorText);
+// The first file of a drop that WM_DROPFILES announced; frees the drop. "" when there
+// is none.
+std::string DroppedFileName(WParam drop);
 
 // --- screen font ------------------------------------------------------------------------
 // Fills the 256 display lists listBase .. listBase+255 with the glyphs of the HUD font

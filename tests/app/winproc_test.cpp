@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/mainform.h"
 #include "app/winproc.h"
@@ -110,6 +111,59 @@ TEST_F(WindowProcedureTest, FailedSwitchEscapesAndKeepsTheState) {
     EXPECT_STREQ(e.what(), "File not found");
   }
   EXPECT_EQ(modelState, 1);
+}
+
+// A model file dropped onto the window goes into the plate; every digit key loads its own
+// model afterwards, and a file that cannot be shown leaves the current model and says why.
+struct DropCase {
+  const char* name;
+  const char* file;      // written into the directory under this name ("" : not written)
+  const char* contents;
+  bool shown;
+  const char* boxText;   // the box's text, when one is shown
+};
+
+TEST_F(WindowProcedureTest, DroppedModelFileGoesIntoThePlate) {
+  const DropCase cases[] = {
+      {"a model text file", "mine.txt", "4 1 0 0 0 30 0 0 0 30 0 5 5 5 0 1 2", true, nullptr},
+      {"upper-case extension", "MINE.TXT", "4 1 0 0 0 30 0 0 0 30 0 5 5 5 0 1 2", true, nullptr},
+      {"a malformed model", "bad.txt", "3 1 0 0 zz",
+       false, "Unable to show the model bad.txt:\nInvalid numeric input."},
+      {"a missing file", "", "", false, "Unable to show the model gone.txt:\nFile not found."},
+  };
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::Reset();
+    modelState = 4;
+    model_->LoadFromFile("model\\teaport.txt");
+    const int before = displayModel->vertexCount;
+    std::string name = c.file[0] != '\0' ? c.file : "gone.txt";
+    if (c.file[0] != '\0') dir_.Write(c.file, c.contents);
+    fake::droppedFile = name;
+    Send(plat::kWmDropFiles, 1);
+    if (c.shown) {
+      EXPECT_EQ(displayModel->vertexCount, 4);
+      EXPECT_EQ(modelState, -1);
+      EXPECT_TRUE(fake::boxes.empty());
+      // Any digit, even the one of the state before, loads its own model again.
+      Send(plat::kWmKeyDown, Digit(4));
+      Release(Digit(4));
+      EXPECT_EQ(modelState, 4);
+      EXPECT_EQ(displayModel->vertexCount, VerticesOfState(4));
+    } else {
+      EXPECT_EQ(displayModel->vertexCount, before);
+      EXPECT_EQ(modelState, 4);
+      ASSERT_EQ(fake::boxes.size(), 1u);
+      EXPECT_EQ(fake::boxes[0].title, "Vitrelle");
+      EXPECT_EQ(fake::boxes[0].flags, 0x10u);
+      EXPECT_EQ(fake::boxes[0].text.substr(0, std::string(c.boxText).size() - 1),
+                std::string(c.boxText).substr(0, std::string(c.boxText).size() - 1));
+    }
+  }
+  // A drop whose file was already taken, or a foreign wParam, changes nothing.
+  fake::Reset();
+  Send(plat::kWmDropFiles, 7);
+  EXPECT_TRUE(fake::boxes.empty());
 }
 
 TEST_F(WindowProcedureTest, HologramAndHelpTogglesFlipOncePerRelease) {

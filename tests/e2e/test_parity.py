@@ -17,9 +17,11 @@ VITRELLE_PARITY_ONLY=linux or =windows runs one program (while debugging).
 from __future__ import annotations
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from dataclasses import dataclass
 from pathlib import Path
@@ -70,6 +72,9 @@ class Case:
     place: tuple[int, int] = (0, 0)
     layout: str | None = None  # an X keyboard layout for the case (setxkbmap arguments)
     end: str = "escape"  # how the program ends: "escape", or "exit0" when the steps end it
+    args: tuple[str, ...] = ()  # the program's command line
+    prepare: object = None  # prepare(run) before the start: files in run.data, run.reference_data
+    programs: tuple[str, ...] = ("linux", "windows")
 
 
 # --- the two programs ---------------------------------------------------------------------------
@@ -79,23 +84,23 @@ class Program:
     name = "?"
     start_timeout = 30.0
 
-    def launch(self, session: xh.XSession, data: Path) -> xh.Program:
+    def launch(self, session: xh.XSession, data: Path, args=()) -> xh.Program:
         raise NotImplementedError
 
 
 class Linux(Program):
     name = "linux"
 
-    def launch(self, session, data):
-        return session.start([str(xh.linux_exe())], data)
+    def launch(self, session, data, args=()):
+        return session.start([str(xh.linux_exe()), *args], data)
 
 
 class Windows(Program):
     name = "windows"
     start_timeout = 90.0
 
-    def launch(self, session, data):
-        return session.start_wine(xh.windows_exe(), data)
+    def launch(self, session, data, args=()):
+        return session.start_wine(xh.windows_exe(), data, args)
 
 
 # --- one run of one case on one program ----------------------------------------------------------
@@ -112,13 +117,17 @@ class Run:
         self.window = 0
         self.geometry = xh.Geometry(0, 0, 0, 0)
         self.checked = 0
+        # Where the references are drawn: the programs' own data, unless the case says.
+        self.reference_data = self.data
+        if case.prepare is not None:
+            case.prepare(self)
 
     def start(self) -> None:
         w, h = self.size
         left, top = self.case.place
         # The pointer waits at the window's centre, as a user's would who clicked the launcher.
         place_pointer(self.session, left + w // 2, top + h // 2)
-        self.process = self.program.launch(self.session, self.data)
+        self.process = self.program.launch(self.session, self.data, self.case.args)
         self.window = self.session.find_window(CAPTION, timeout=self.program.start_timeout, program=self.process)
         self.geometry = self.session.geometry(self.window)
         g = self.geometry
@@ -185,7 +194,8 @@ class Run:
             self.fail(states[seen[0]], label, "stands still, where it should turn by itself")
 
     def reference_band(self, state: State, band: xh.Geometry) -> bytes:
-        return reference(self.data, state, self.size).crop(xh.Geometry(0, BAND_TOP, band.width, band.height))
+        return reference(self.reference_data, state, self.size).crop(
+            xh.Geometry(0, BAND_TOP, band.width, band.height))
 
     def fail(self, state: State, label: str, what: str) -> None:
         band = self.band(state.viewport)
@@ -194,7 +204,7 @@ class Run:
         stem = f"parity-{slug(self.case.name)}-{self.checked}"
         arts = xh.artifacts_dir()
         self.session.screenshot(save_as=arts / f"{stem}-{self.program.name}.png")
-        write_png(reference(self.data, state, self.size), arts / f"{stem}-reference.png")
+        write_png(reference(self.reference_data, state, self.size), arts / f"{stem}-reference.png")
         raise AssertionError(f"{self.program.name}, {label}: the frame {what} "
                              f"({differing(shot.crop(band), want):.1%} of the band differs from "
                              f"vitrelle-shot {' '.join(state.shot_args(self.size))}); see {arts / stem}-*.png")
@@ -238,7 +248,7 @@ _references: dict[tuple, xh.Image] = {}
 def reference(data: Path, state: State, size: tuple[int, int]) -> xh.Image:
     """vitrelle-shot at the state, in the case's data directory (the same files as the programs)."""
     args = state.shot_args(size)
-    key = tuple(args)
+    key = (str(data), *args)
     if key not in _references:
         out = data / "reference.png"
         done = subprocess.run([str(shot_exe()), *args, "--out", str(out)], cwd=data, capture_output=True,
@@ -257,6 +267,10 @@ def write_png(image: xh.Image, path: Path) -> None:
 
 def shot_exe() -> Path:
     return xh.build_dir() / "tools" / "vitrelle-shot" / "vitrelle-shot"
+
+
+def model_tool() -> Path:
+    return xh.build_dir() / "tools" / "vitrelle-model" / "vitrelle-model"
 
 
 # --- predictions ---------------------------------------------------------------------------------
@@ -419,6 +433,58 @@ def pointer_leaves(run: Run) -> None:
     run.expect_one_of(turns, "pointer out to the right, then back at the fixed point (Wine)")
 
 
+def model_file_reference(run: Run, source: Path, name: str) -> None:
+    """The file to open, as name in the programs' data directory, and a copy of that
+    directory for the references whose key-1 file is the file's own model (imported with
+    vitrelle-model, or the text model itself): the opened model is drawn as the start model
+    is, so the start view there is what the programs must show."""
+    shutil.copyfile(source, run.data / name)
+    ref = run.data / "reference-data"
+    for part in ("bmp", "model"):
+        shutil.copytree(run.data / part, ref / part)
+    target = ref / "model" / "teaport.txt"
+    if name.endswith(".txt"):
+        shutil.copyfile(source, target)
+    else:
+        done = subprocess.run([str(model_tool()), "import", str(source), str(target), "--force"],
+                              capture_output=True, text=True, timeout=120)
+        if done.returncode != 0:
+            raise xh.HarnessError(f"vitrelle-model import {source}: {done.stderr}")
+    run.reference_data = ref
+
+
+def corpus_file(name: str) -> Path:
+    """A file of the import corpus (our own generator), made once per run."""
+    global _corpus
+    if _corpus is None:
+        _corpus = Path(tempfile.mkdtemp(prefix="vitrelle-parity-corpus-"))
+        subprocess.run([sys.executable, str(xh.source_dir() / "tests" / "tools" / "make_import_corpus.py"),
+                        str(_corpus)], check=True, timeout=120)
+    return _corpus / name
+
+
+_corpus: Path | None = None
+
+
+def opened_glb(run: Run) -> None:
+    model_file_reference(run, corpus_file("pyramid_twice.glb"), "my model.glb")
+
+
+def opened_text(run: Run) -> None:
+    # A model text file of our own: the sphere's file under another name.
+    model_file_reference(run, run.data / "model" / "sphere.txt", "ball.txt")
+
+
+def opened_then_digit(run: Run) -> None:
+    run.expect(START, "the opened model in the plate")
+    # Every digit key loads its own model afterwards, key 1 too.
+    run.key("1")
+    real_start = State()
+    saved, run.reference_data = run.reference_data, run.data
+    run.expect(real_start, "key 1: the teapot again")
+    run.reference_data = saved
+
+
 def alt_f4(run: Run) -> None:
     # No window manager runs here: Alt+F4 is the default processing's own close request.
     run.key("alt+F4")
@@ -437,6 +503,10 @@ CASES = [
     Case("a window at (100, 50) turns by the rules", window_off_origin, place=(100, 50)),
     Case("the pointer leaving the window", pointer_leaves),
     Case("Alt+F4 ends with 0", alt_f4, end="exit0"),
+    Case("a model text file named on the command line", opened_then_digit, args=("ball.txt",),
+         prepare=opened_text),
+    Case("a GLB file named on the command line", start_view, args=("my model.glb",), prepare=opened_glb,
+         programs=("linux",)),
 ]
 
 
@@ -478,7 +548,7 @@ def main() -> int:
         print(f"FAIL: {shot_exe()} does not exist", flush=True)
         return 1
     cases = [(f"{case.name} [{p.name}]", (lambda s, p=p, c=case: run_case(s, p, c)))
-             for case in CASES for p in programs]
+             for case in CASES for p in programs if p.name in case.programs]
     started = time.monotonic()
     with xh.XSession("parity", screen=f"{SCREEN[0]}x{SCREEN[1]}x24") as session:
         status = xh.run_cases(session, cases, overall_timeout=540.0)

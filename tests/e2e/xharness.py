@@ -385,9 +385,9 @@ class XSession:
         log(f"Wine prefix {self._wine_prefix} ready in {time.monotonic() - started:.1f} s")
         self._wine_ready = True
 
-    def start_wine(self, exe: str | Path, cwd: str | Path) -> Program:
+    def start_wine(self, exe: str | Path, cwd: str | Path, args=()) -> Program:
         self.prepare_wine()
-        return self.start(["wine", str(exe)], cwd, name=Path(exe).name)
+        return self.start(["wine", str(exe), *args], cwd, name=Path(exe).name)
 
     # --- windows -----------------------------------------------------------------------------
 

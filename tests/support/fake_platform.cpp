@@ -1,6 +1,7 @@
 #include "support/fake_platform.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace fake {
 
@@ -9,6 +10,7 @@ std::vector<Box> boxes;
 std::string failAt;
 std::vector<std::int32_t> displaySwitchResults;
 std::vector<int> displaySwitchRates;
+std::string droppedFile;
 std::deque<plat::Message> queue;
 std::int32_t cursorX = 0, cursorY = 0;
 int cursorCount = 0;
@@ -35,6 +37,7 @@ void Reset() {
   failAt.clear();
   displaySwitchResults.clear();
   displaySwitchRates.clear();
+  droppedFile.clear();
   queue.clear();
   cursorX = cursorY = 0;
   cursorCount = 0;
@@ -175,6 +178,12 @@ void ReleaseMouse() {
 void ShowMessageBox(const char* text, const char* title, std::uint32_t flags) {
   calls.emplace_back(std::string("ShowMessageBox:") + text);
   boxes.push_back({text, title, flags});
+}
+
+std::string DroppedFileName(WParam drop) {
+  calls.emplace_back("DroppedFileName");
+  if (drop != 1) return "";
+  return std::exchange(droppedFile, "");
 }
 
 }  // namespace plat

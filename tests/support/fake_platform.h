@@ -28,6 +28,8 @@ extern std::string failAt;              // the call of this name fails (e.g. "Cr
 // refresh rates asked, in order.
 extern std::vector<std::int32_t> displaySwitchResults;
 extern std::vector<int> displaySwitchRates;
+// The file of the next drop (WM_DROPFILES with wParam 1).
+extern std::string droppedFile;
 extern std::deque<plat::Message> queue;
 extern std::int32_t cursorX, cursorY;
 extern int cursorCount;

@@ -18,6 +18,7 @@ Handle ModuleInstance() { return 0; }
 std::uint16_t RegisterWindowClass(const char*, WindowProc, Handle) { return 0; }
 bool UnregisterWindowClass(const char*, Handle) { return false; }
 std::int32_t SwitchDisplayMode(int, int, int, int) { return kDispChangeFailed; }
+std::string DroppedFileName(WParam) { return ""; }
 void RestoreDisplayMode() {}
 Handle CreatePopupWindow(std::uint32_t, const char*, const char*, std::uint32_t, int, int, int, int, Handle) {
   return 0;

@@ -1,5 +1,6 @@
 // Linux backend, files: the program file's name, the current directory, the file
-// existence test and whole-file reading with Win32-numbered error codes. A '\' in the
+// existence test and whole-file reading with Win32-numbered error codes; absolute paths,
+// changing directory, the programs beside this one and temporary files. A '\' in the
 // names the program gives is a directory separator here, so names like
 // "model\teaport.txt" work as on Windows; the current directory's own name is taken as
 // it stands, whatever characters it holds.
@@ -9,6 +10,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,5 +125,44 @@ int ReadWholeFile(const std::string& name, std::vector<char>& contents) {
   if (::close(fd) != 0) return SystemCode(errno, path);
   return 0;
 }
+
+std::string AbsolutePath(const std::string& name) {
+  if (name.empty()) return "";
+  if (name[0] == '/') return name;
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf) == nullptr) return "";
+  std::string dir = buf;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + name;
+}
+
+bool DirectoryExists(const std::string& name) {
+  struct stat st;
+  return ::stat(NativePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ChangeCurrentDirectory(const std::string& dir) { return ::chdir(dir.c_str()) == 0; }
+
+std::string ProgramBesideThisOne(const char* name) {
+  const std::string self = ModuleFileName();
+  const std::size_t slash = self.find_last_of('/');
+  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
+}
+
+std::string CreateTemporaryFile(const char* suffix) {
+  const char* env = std::getenv("TMPDIR");
+  std::string path = (env != nullptr && env[0] != '\0') ? env : "/tmp";
+  if (path.back() != '/') path += '/';
+  path += "vitrelle-XXXXXX";
+  path += suffix;
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  const int fd = ::mkostemps(name.data(), static_cast<int>(std::strlen(suffix)), O_CLOEXEC);
+  if (fd < 0) return "";
+  ::close(fd);
+  return name.data();
+}
+
+bool RemoveFile(const std::string& name) { return ::unlink(name.c_str()) == 0; }
 
 }  // namespace plat

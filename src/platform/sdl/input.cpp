@@ -1,6 +1,6 @@
 // Linux backend, input: SDL's key, mouse and window events become window messages with
 // the Win32 numbers (virtual-key codes, client coordinates in lParam); the cursor's
-// position and show counter; mouse capture.
+// position and show counter; mouse capture; a file dropped onto the window.
 //
 // Key and system-key messages follow the Windows rules, decided event by event from the
 // order of the key events themselves: a key pressed while Alt is held (and Ctrl is not),
@@ -13,6 +13,8 @@
 // them. The move that SDL reports when the pointer leaves the window uncaptured is the
 // leave point clamped to the window's edge, not a place the pointer was: Windows sends
 // nothing then, so neither do we.
+#include <utility>
+
 #include "platform/sdl/state.h"
 
 namespace plat {
@@ -185,6 +187,18 @@ void Translate(const SDL_Event& e) {
     case SDL_MOUSEWHEEL:
       sdl::PushMessage(kWmMouseWheel, static_cast<WParam>(static_cast<std::uint32_t>(e.wheel.y * 120) << 16), 0);
       break;
+    case SDL_DROPFILE:
+      // One drop waits at a time, as the program reads it at once; a second file of the
+      // same drop is let go.
+      if (e.drop.file != nullptr) {
+        if (!Get().dropPending) {
+          Get().droppedFile = e.drop.file;
+          Get().dropPending = true;
+          sdl::PushMessage(kWmDropFiles, 1, 0);
+        }
+        SDL_free(e.drop.file);
+      }
+      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE)
         sdl::PushMessage(kWmClose, 0, 0);
@@ -266,6 +280,13 @@ int ShowMouseCursor(bool show) {
 void CaptureMouse(Handle wnd) {
   sdl::State& s = Get();
   if (wnd == sdl::kWindow && s.window != nullptr && SDL_CaptureMouse(SDL_TRUE) == 0) s.captured = true;
+}
+
+std::string DroppedFileName(WParam drop) {
+  sdl::State& s = Get();
+  if (drop != 1 || !s.dropPending) return "";
+  s.dropPending = false;
+  return std::move(s.droppedFile);
 }
 
 void ReleaseMouse() {

@@ -19,7 +19,7 @@
 //      WM_KEYDOWN/UP and WM_SYSKEYDOWN/UP by the Windows rules, WM_MOUSEMOVE (merged,
 //      the warp's echo and the clamped leave point dropped), left, right and middle
 //      buttons, WM_MOUSEWHEEL, WM_TIMER (one timer, low priority, never two pending),
-//      WM_QUIT. A full queue (512) drops the newest message.
+//      WM_DROPFILES (the first file of a drop), WM_QUIT. A full queue (512) drops the newest message.
 //      [ ] no WM_CHAR: TranslateKeyMessage does nothing (text input is off).
 //      [ ] no WM_MOVE, WM_ACTIVATE, WM_SETFOCUS/KILLFOCUS, WM_PAINT, WM_DISPLAYCHANGE,
 //      WM_CAPTURECHANGED, double clicks or the X buttons; the wheel carries no position.
@@ -30,8 +30,9 @@
 //  [X] message boxes: SDL's box, shown by a helper process, with the error or the
 //      information icon; without a display the text goes to standard error.
 //      [ ] task modality and the other icons are not told apart.
-//  [X] files (backslashes are separators, Win32 error numbers), the HUD font (fontconfig
-//      and FreeType) and the floating-point mask: no window system needed.
+//  [X] files (backslashes are separators, Win32 error numbers), temporary files, helper
+//      programs (process.cpp), the HUD font (fontconfig and FreeType) and the
+//      floating-point mask: no window system needed.
 //  [X] beyond Windows: SIGTERM, SIGINT and SIGHUP ask the window to close (signals.cpp);
 //      a lost X connection ends the process at once (window.cpp).
 #pragma once
@@ -104,6 +105,9 @@ struct State {
   // handler may touch only volatile sig_atomic_t objects of static storage, so those
   // stay file-level in signals.cpp.
   bool signalsInstalled = false;
+  // A file dropped onto the window, until the program reads it (WM_DROPFILES, wParam 1).
+  bool dropPending = false;
+  std::string droppedFile;
 };
 
 State& Get();

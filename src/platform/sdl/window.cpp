@@ -59,6 +59,7 @@ void ResetMessageState() {
   s.queueCount = 0;
   s.timerId = 0;
   s.altDown = s.ctrlDown = s.altAlone = false;
+  s.dropPending = false;
 }
 
 Message* NewestMessage() {

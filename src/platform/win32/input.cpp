@@ -1,9 +1,13 @@
-// Win32 backend, input: the cursor's screen position and show counter, and mouse capture.
-// Keys and mouse messages come from the system's queue as they are (window.cpp).
+// Win32 backend, input: the cursor's screen position and show counter, mouse capture, and
+// the file of a drop. Keys and mouse messages come from the system's queue as they are
+// (window.cpp).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <shellapi.h>
+
+#include <string>
 
 #include "platform/win32/state.h"
 
@@ -17,6 +21,20 @@ void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) {
 }
 
 void SetCursorScreenPos(std::int32_t x, std::int32_t y) { SetCursorPos(x, y); }
+
+std::string DroppedFileName(WParam drop) {
+  HDROP handle = reinterpret_cast<HDROP>(drop);
+  if (handle == nullptr) return "";
+  std::string name;
+  const UINT length = DragQueryFileA(handle, 0, nullptr, 0);
+  if (length > 0) {
+    name.resize(length + 1);
+    const UINT got = DragQueryFileA(handle, 0, name.data(), length + 1);
+    name.resize(got);
+  }
+  DragFinish(handle);
+  return name;
+}
 
 int ShowMouseCursor(bool show) { return ShowCursor(show ? TRUE : FALSE); }
 

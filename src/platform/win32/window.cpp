@@ -10,6 +10,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 #include <exception>
 #include <utility>
@@ -114,6 +115,8 @@ Handle CreatePopupWindow(std::uint32_t exStyle, const char* className, const cha
   HWND wnd = CreateWindowExA(exStyle, className, caption, style, x, y, width, height, nullptr, nullptr,
                              reinterpret_cast<HINSTANCE>(instance), nullptr);
   RethrowPendingError();
+  // Files dragged from Explorer onto the window arrive as WM_DROPFILES.
+  if (wnd != nullptr) DragAcceptFiles(wnd, TRUE);
   return reinterpret_cast<Handle>(wnd);
 }
 
