@@ -10,6 +10,7 @@ packages=(build-essential cmake ninja-build pkg-config
 if [ "$mode" = test ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev x11-xkb-utils
     xvfb xdotool x11-utils imagemagick python3 desktop-file-utils
+    sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
     g++-mingw-w64-x86-64 wine64 wine)
 fi
 

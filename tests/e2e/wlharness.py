@@ -192,17 +192,45 @@ class WaylandSession:
             self._input = None
 
     def _stop_compositor(self) -> None:
-        if self._sway is not None:
+        if self._sway is None:
+            return
+        if self._sway.poll() is None:
+            self._sway.terminate()  # sway takes its Xwayland and their sockets with it
             try:
-                os.killpg(self._sway.pid, signal.SIGKILL)  # sway and its Xwayland
-            except ProcessLookupError:
-                pass
-            try:
-                self._sway.wait(timeout=10)
+                self._sway.wait(timeout=5)
             except subprocess.TimeoutExpired:
-                log(f"sway (pid {self._sway.pid}) did not die")
-            self._sway = None
-            self._sway_log.close()
+                pass
+        try:
+            os.killpg(self._sway.pid, signal.SIGKILL)  # whatever is left of sway and Xwayland
+        except ProcessLookupError:
+            pass
+        try:
+            self._sway.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            log(f"sway (pid {self._sway.pid}) did not die")
+        self._remove_stale_x_display(self._sway.pid)
+        self._sway = None
+        self._sway_log.close()
+
+    @staticmethod
+    def _remove_stale_x_display(sway_pid: int) -> None:
+        """sway takes an X display for its Xwayland when it starts (Xwayland itself starts on
+        first use); a killed sway leaves that display's lock file and socket in /tmp. They go
+        when the lock names that sway, now dead."""
+        for lock in Path("/tmp").glob(".X*-lock"):
+            try:
+                if int(lock.read_text().strip()) != sway_pid:
+                    continue
+            except (OSError, ValueError):
+                continue
+            number = lock.name[len(".X"):-len("-lock")]
+            for stale in (Path(f"/tmp/.X11-unix/X{number}"), lock):
+                try:
+                    stale.unlink()
+                except FileNotFoundError:
+                    pass
+                except OSError as e:
+                    log(f"could not remove {stale}: {e}")
 
     def close(self) -> None:
         self.kill_programs()

@@ -268,7 +268,7 @@ static int run_command(struct client *c, char *line, const char **why) {
 }
 
 static void usage(FILE *to) {
-  fputs("usage: wlinput [--layout LAYOUT]\n"
+  fputs("usage: wlinput [--layout LAYOUT] | --help | --version\n"
         "Keeps a virtual pointer and keyboard on the compositor of WAYLAND_DISPLAY; commands on\n"
         "standard input: down|up NAME, key NAME..., move DX DY, abs X Y,\n"
         "button left|right|middle down|up, sync, quit.\n",
@@ -280,6 +280,10 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--help") == 0) {
       usage(stdout);
+      return 0;
+    }
+    if (strcmp(argv[i], "--version") == 0) {
+      puts("wlinput 1.0");
       return 0;
     }
     if (strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
