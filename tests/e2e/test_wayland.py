@@ -7,9 +7,9 @@ and at each checkpoint compares the 3D band of the frame with `vitrelle-shot` at
 the program's rules predict, with the parity test's helpers and tolerances (the same
 software renderer draws both; the compositor copies the program's pixels unchanged, so
 nothing new needs absorbing). Natively there is no DISPLAY at all, so SDL's X11 driver
-finds no server and Wayland serves; through Xwayland DISPLAY is set beside
-WAYLAND_DISPLAY, as in a desktop session, and X11 serves. Each case checks which one
-drew the window.
+finds no server and Wayland serves (and once more with DISPLAY set but Wayland asked for
+by SDL_VIDEODRIVER); through Xwayland DISPLAY is set beside WAYLAND_DISPLAY, as in a
+desktop session, and X11 serves. Each case checks which one drew the window.
 
 A failing case leaves the screenshot, the reference and the programs' output and sway's log
 under build/e2e-artifacts/ (wayland-*).
@@ -43,15 +43,25 @@ class Kind:
     """How the program reaches the compositor."""
 
     name: str
-    shell: str  # what sway calls the window's protocol
-    xwayland: bool
+    shell: str  # what sway calls the window's protocol: xdg_shell natively, else xwayland
+    with_x: bool  # DISPLAY is set (to sway's Xwayland)
+    driver: str | None = None  # SDL_VIDEODRIVER
+
+    @property
+    def xwayland(self) -> bool:
+        return self.shell == "xwayland"
 
     def env(self, session: wl.WaylandSession) -> dict[str, str]:
-        return {"DISPLAY": session.x_display()} if self.xwayland else {}
+        env = {"DISPLAY": session.x_display()} if self.with_x else {}
+        if self.driver:
+            env["SDL_VIDEODRIVER"] = self.driver
+        return env
 
 
-NATIVE = Kind("wayland", "xdg_shell", False)
-XWAYLAND = Kind("xwayland", "xwayland", True)
+# No X server at all; X beside Wayland, with Wayland asked for by name; X beside Wayland.
+NATIVE = Kind("wayland", "xdg_shell", with_x=False)
+CHOSEN = Kind("wayland-by-name", "xdg_shell", with_x=True, driver="wayland")
+XWAYLAND = Kind("xwayland", "xwayland", with_x=True)
 
 
 @dataclass
@@ -231,7 +241,7 @@ CASES = [
     # where the pointer was last seen over any X window, wherever it is now.
     Case("start view, the pointer outside the window; Escape ends with 0", start_view, pointer=(900, 700),
          kinds=(NATIVE,)),
-    Case("start view; Escape ends with 0", start_view, kinds=(XWAYLAND,)),
+    Case("start view; Escape ends with 0", start_view, kinds=(CHOSEN, XWAYLAND)),
     Case("a digit", a_digit),
     Case("H", hologram),
     Case("a pointer move turns by the rules, then stands still", pointer_moves),
@@ -258,7 +268,7 @@ def main() -> int:
         print(f"FAIL: the Wayland rig lacks: {', '.join(missing)}", flush=True)
         return 1
     cases = [(f"{case.name} [{kind.name}]", (lambda s, k=kind, c=case: run_case(s, k, c)))
-             for kind in (NATIVE, XWAYLAND) for case in CASES if kind in case.kinds]
+             for kind in (NATIVE, CHOSEN, XWAYLAND) for case in CASES if kind in case.kinds]
     started = time.monotonic()
     with wl.WaylandSession("wayland") as session:
         status = xh.run_cases(session, cases, overall_timeout=400.0)

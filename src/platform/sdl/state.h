@@ -8,7 +8,8 @@
 //      class styles, icon and cursor are ignored.
 //  [X] window: one borderless window at the given place and size, titled with the
 //      caption; the X window itself is made when the pixel format is chosen (X fixes the
-//      visual then). [ ] window styles and extended styles are ignored.
+//      visual then). [ ] window styles and extended styles are ignored; on Wayland the
+//      compositor places the window (the program is told the place it asked for).
 //  [X] display mode: a mode of the asked size, rate and depth (32 bits also takes a
 //      24-bit mode) is taken full screen when the window is made; the same size at
 //      another rate or depth is rejected, no such size fails.
