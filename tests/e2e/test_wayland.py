@@ -139,6 +139,8 @@ class Run:
         found = matching(shot)
         if matching(self.session.screenshot()) != found:
             self.fail(states[found], label, "matched the reference, then moved on from it")
+        if len(states) > 1:
+            xh.log(f"{self.kind.name}, {label}: predicted state {found + 1} of {len(states)}")
         return found
 
     def fail(self, state: State, label: str, what: str) -> None:
