@@ -11,6 +11,7 @@ if [ "$mode" = test ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev x11-xkb-utils
     xvfb xdotool x11-utils imagemagick python3 desktop-file-utils libglib2.0-bin
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+    sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
     g++-mingw-w64-x86-64 wine64 wine)
 fi
 

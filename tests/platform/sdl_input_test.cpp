@@ -1,10 +1,11 @@
 // The Linux backend's input rules, fed with SDL events and read back as window messages:
 // key versus system-key messages in the order Windows decides them, virtual-key codes,
-// merged mouse moves, the dropped leave point, Alt+F4 and a full queue. No display is
-// needed: only SDL's event queue runs.
+// merged mouse moves, the dropped leave point, Alt+F4, a full queue and the cursor's place
+// on Wayland. No display is needed: only SDL's event queue runs.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/state.h"
@@ -180,6 +181,27 @@ TEST_F(SdlInput, MouseMovesMergeAndTheLeavePointIsDropped) {
   got = Drain();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[2].lParam, plat::MakeLParam(2, 2));
+}
+
+TEST_F(SdlInput, OnWaylandTheCursorIsTheLastPutOrMotion) {
+  // SDL's global mouse state is never asked: on Wayland it keeps a place the pointer left.
+  plat::sdl::State& s = plat::sdl::Get();
+  s.sdlReady = true;
+  s.wayland = true;
+  std::int32_t x = -1, y = -1;
+  Motion(100, 50);
+  Drain();
+  plat::GetCursorScreenPos(x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(100, 50));
+  plat::SetCursorScreenPos(320, 240);
+  plat::GetCursorScreenPos(x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(320, 240));
+  Motion(5, 6);
+  Drain();
+  plat::GetCursorScreenPos(x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(5, 6));
+  s.sdlReady = false;
+  s.wayland = false;
 }
 
 TEST_F(SdlInput, AFullQueueDropsTheNewestAndKeepsOrder) {

@@ -1,6 +1,7 @@
 // Linux backend, input: SDL's key, mouse and window events become window messages with
 // the Win32 numbers (virtual-key codes, client coordinates in lParam); the cursor's
-// position and show counter; mouse capture; a file dropped onto the window.
+// position (on native Wayland kept by wayland.cpp) and show counter; mouse capture; a
+// file dropped onto the window.
 //
 // Key and system-key messages follow the Windows rules, decided event by event from the
 // order of the key events themselves: a key pressed while Alt is held (and Ctrl is not),
@@ -178,6 +179,7 @@ void Translate(const SDL_Event& e) {
         break;
       }
       Get().warpEchoPending = false;
+      if (Get().wayland) sdl::WaylandCursorMoved(e.motion.x, e.motion.y);
       MouseMoved(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -204,6 +206,11 @@ void Translate(const SDL_Event& e) {
         sdl::PushMessage(kWmClose, 0, 0);
       else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         sdl::PushMessage(kWmSize, 0, Coordinates(e.window.data1, e.window.data2));
+      break;
+    case SDL_QUIT:
+      // On X11 a lost display never gets here (window.cpp); the close request that SDL
+      // also follows with this came as the window event above.
+      if (Get().wayland) sdl::WaylandQuitEvent();
       break;
     default:
       break;
@@ -241,7 +248,7 @@ void PumpEvents() {
 
 void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) {
   sdl::State& s = Get();
-  if (s.sdlReady) SDL_GetGlobalMouseState(&s.cursorX, &s.cursorY);
+  if (s.sdlReady && !s.wayland) SDL_GetGlobalMouseState(&s.cursorX, &s.cursorY);
   x = s.cursorX;
   y = s.cursorY;
 }
@@ -252,7 +259,7 @@ void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
   // The loop has just read the position: whether the cursor jumps is known without
   // asking X again.
   const bool jumps = s.cursorX != x || s.cursorY != y;
-  SDL_WarpMouseGlobal(x, y);
+  if (!s.wayland) SDL_WarpMouseGlobal(x, y);
   s.cursorX = x;
   s.cursorY = y;
   if (s.window == nullptr) return;
@@ -263,9 +270,11 @@ void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
   SDL_GetWindowSize(s.window, &w, &h);
   const Sint32 cx = x - left, cy = y - top;
   if (!s.captured && (cx < 0 || cy < 0 || cx >= w || cy >= h)) return;
+  if (s.wayland) sdl::WaylandPutCursor(cx, cy);
   MouseMoved(cx, cy);
   // X reports the jump as a motion of its own a little later: that one is this move.
-  s.warpEchoPending = jumps;
+  // Wayland's put sends none.
+  s.warpEchoPending = jumps && !s.wayland;
   s.warpX = cx;
   s.warpY = cy;
 }

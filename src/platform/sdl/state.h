@@ -8,7 +8,8 @@
 //      class styles, icon and cursor are ignored.
 //  [X] window: one borderless window at the given place and size, titled with the
 //      caption; the X window itself is made when the pixel format is chosen (X fixes the
-//      visual then). [ ] window styles and extended styles are ignored.
+//      visual then). [ ] window styles and extended styles are ignored; on Wayland the
+//      compositor places the window (the program is told the place it asked for).
 //  [X] display mode: a mode of the asked size, rate and depth (32 bits also takes a
 //      24-bit mode) is taken full screen when the window is made; the same size at
 //      another rate or depth is rejected, no such size fails.
@@ -26,7 +27,10 @@
 //  [X] default processing: Alt+F4 asks the window to close. [ ] nothing else (no
 //      system menu on Alt or F10).
 //  [X] cursor: screen position, putting it somewhere sends the mouse move Windows
-//      sends; a show counter as ShowCursor keeps it. Capture through SDL.
+//      sends; a show counter as ShowCursor keeps it. Capture through SDL. On native
+//      Wayland the position is our own, kept from the puts and the motion events, and
+//      a put locks the pointer in the window (wayland.cpp). [ ] Wayland: no capture,
+//      and the pointer cannot be put outside the window.
 //  [X] message boxes: SDL's box, shown by a helper process, with the error or the
 //      information icon; without a display the text goes to standard error.
 //      [ ] task modality and the other icons are not told apart.
@@ -34,7 +38,8 @@
 //      programs (process.cpp), the HUD font (fontconfig and FreeType) and the
 //      floating-point mask: no window system needed.
 //  [X] beyond Windows: SIGTERM, SIGINT and SIGHUP ask the window to close (signals.cpp);
-//      a lost X connection ends the process at once (window.cpp).
+//      a lost X connection (window.cpp) or Wayland connection (wayland.cpp) ends the
+//      process at once.
 #pragma once
 
 #include <SDL.h>
@@ -65,6 +70,8 @@ inline constexpr LParam kKeyGoingUp = LParam{1} << 31;
 
 struct State {
   bool sdlReady = false;
+  // SDL's video driver is Wayland (else X11, Xwayland included).
+  bool wayland = false;
   WindowProc proc = nullptr;
   bool classRegistered = false;
   // The window exists for the program from CreatePopupWindow on; the X window itself is
@@ -89,7 +96,8 @@ struct State {
   std::uintptr_t timerId = 0;
   Uint32 timerPeriod = 0;
   Uint32 timerDue = 0;
-  // The cursor's show counter, and its screen position as last read or put.
+  // The cursor's show counter, and its screen position as last read or put (on Wayland,
+  // as last put or moved: wayland.cpp).
   int cursorCounter = 0;
   int cursorX = 0, cursorY = 0;
   // Alt and Ctrl as the key events so far have left them, and whether Alt went down
@@ -114,6 +122,17 @@ State& Get();
 // Starts SDL video on a real display (X11 or Wayland); false, with a line on standard
 // error, when there is none (window.cpp).
 bool EnsureSdl();
+// Says the connection to the display is lost on standard error and ends the process with 1
+// at once, without the clean-up that would wait on the dead connection (window.cpp).
+[[noreturn]] void EndForLostDisplay();
+
+// Native Wayland (wayland.cpp): the window is made (the cursor is taken at its centre); a
+// motion event's client point; the cursor put at a client point; SDL_QUIT came (a lost
+// compositor ends the process, a close request goes on as before).
+void WaylandWindowMade();
+void WaylandCursorMoved(Sint32 x, Sint32 y);
+void WaylandPutCursor(Sint32 x, Sint32 y);
+void WaylandQuitEvent();
 
 // The message queue (window.cpp): a new window starts with an empty queue, no timer and
 // no modifier held; a post to a full queue is dropped; the newest message waiting, null

@@ -1,7 +1,7 @@
 // Linux backend, window and messages: SDL video on a real display, the window class (our
 // window procedure), the borderless window at its place and size, full-screen display
-// modes, the end of the process when the display goes away, the timer, activation, the
-// message queue and the default procedure.
+// modes, the end of the process when the display goes away (X11 here, Wayland in
+// wayland.cpp), the timer, activation, the message queue and the default procedure.
 //
 // Input events join the queue as they are pumped (input.cpp). The timer message is low
 // priority, as on Windows: it is handed out only when no other message waits, and never
@@ -26,14 +26,16 @@ constexpr int kLargestWindow = 16384;
 // Xlib calls this when the connection to the X server is lost. Its default handler calls
 // exit(), whose clean-up would then wait on the dead connection for ever; the process
 // ends here instead, at once.
-int DisplayLost(Display*) {
+int DisplayLost(Display*) { EndForLostDisplay(); }
+
+}  // namespace
+
+void EndForLostDisplay() {
   static const char line[] = "vitrelle: lost the connection to the display\n";
   ssize_t ignored = ::write(STDERR_FILENO, line, sizeof line - 1);
   (void)ignored;
   _exit(1);
 }
-
-}  // namespace
 
 State& Get() {
   static State state;
@@ -88,7 +90,8 @@ bool EnsureSdl() {
     SDL_Quit();
     return false;
   }
-  if (std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(DisplayLost);
+  s.wayland = std::strcmp(driver, "wayland") == 0;
+  if (!s.wayland) XSetIOErrorHandler(DisplayLost);
   // Display modes and the X connection are given back however the process ends.
   std::atexit(SDL_Quit);
   SDL_StopTextInput();

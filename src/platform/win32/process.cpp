@@ -40,7 +40,10 @@ std::string Quoted(const std::string& arg) {
 int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args, std::string& errorText) {
   errorText.clear();
   std::string commandLine = Quoted(program);
-  for (const std::string& a : args) commandLine += " " + Quoted(a);
+  for (const std::string& a : args) {
+    commandLine += ' ';
+    commandLine += Quoted(a);
+  }
 
   SECURITY_ATTRIBUTES inherit{};
   inherit.nLength = sizeof inherit;
