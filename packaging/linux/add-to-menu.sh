@@ -37,11 +37,11 @@ done
 value() { printf '%s' "$1" | sed -e 's/\\/\\\\/g'; }
 quoted_exec() { printf '"%s"' "$(printf '%s' "$1" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')"; }
 
-exec_line="Exec=$(quoted_exec "$here/vitrelle")"
+exec_line="Exec=$(quoted_exec "$here/vitrelle") %f"
 # Launchers look for the program named first in Exec before they undo the %% escapes, so a
 # folder name with a % would never be found: there the program is started through env.
 case "$here" in
-  *%*) exec_line="Exec=env $(quoted_exec "$here/vitrelle")" ;;
+  *%*) exec_line="Exec=env $(quoted_exec "$here/vitrelle") %f" ;;
 esac
 path_line="Path=$(value "$here")"
 icon_line="Icon=$(value "$here/vitrelle.png")"

@@ -64,10 +64,16 @@ def desktop_entry(path: Path) -> dict[str, str]:
     return keys
 
 
-def exec_argv(value: str) -> list[str]:
+def exec_argv(value: str, file: str | None = None) -> list[str]:
     """Splits an Exec value (string escapes already undone) into arguments by the
-    desktop entry quoting rules: double quotes, backslash before " ` $ \\, %% for %."""
+    desktop entry quoting rules: double quotes, backslash before " ` $ \\, %% for %; a %f
+    standing alone becomes the file, or nothing without one."""
     argv, cur, i, quoted, started = [], "", 0, False, False
+    if not quoted and value.endswith(" %f"):
+        argv_tail = [file] if file else []
+        value = value[:-3]
+    else:
+        argv_tail = []
     while i < len(value):
         c = value[i]
         if quoted and c == "\\" and i + 1 < len(value) and value[i + 1] in '"`$\\':
@@ -92,7 +98,18 @@ def exec_argv(value: str) -> list[str]:
         raise AssertionError(f"unbalanced quote in Exec={value}")
     if started:
         argv.append(cur)
-    return argv
+    return argv + argv_tail
+
+
+def make_pyramid_stl(path: Path) -> None:
+    """A small ASCII STL of our own: a square pyramid."""
+    p = [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0), (0, 0, 1.5)]
+    tris = [(0, 2, 1), (0, 3, 2), (0, 1, 4), (1, 2, 4), (2, 3, 4), (3, 0, 4)]
+    lines = ["solid pyramid"]
+    for a, b, c in tris:
+        lines += ["facet normal 0 0 0", " outer loop"] + [f"  vertex {p[k][0]} {p[k][1]} {p[k][2]}" for k in (a, b, c)]
+        lines += [" endloop", "endfacet"]
+    path.write_text("\n".join(lines + ["endsolid pyramid", ""]))
 
 
 def running(pid: int) -> bool:
@@ -199,9 +216,13 @@ def case_menu_entry_starts_the_program_in_its_folder(session: xh.XSession) -> No
     # As glib's launcher starts it: it must accept the entry and start the program in the
     # folder (the program's own working directory tells).
     # (The program inherits the launcher's output: a file, not a pipe that stays open.)
+        # It opens a model file as the file manager's "Open with" does (%f): the model is shown
+    # in the plate (no "Vitrelle" box says it could not be), the data still from the folder.
+    model = data.parent.parent / "boat model.stl"
+    make_pyramid_stl(model)
     with open(home / "gio-launch.txt", "w+") as out:
-        launched = subprocess.run(["gio", "launch", str(entry_path)], env=session.env(), stdout=out, stderr=out,
-                                  stdin=subprocess.DEVNULL, timeout=60)
+        launched = subprocess.run(["gio", "launch", str(entry_path), str(model)], env=session.env(), stdout=out,
+                                  stderr=out, stdin=subprocess.DEVNULL, timeout=60)
         out.seek(0)
         if launched.returncode != 0:
             raise AssertionError(f"gio launch refuses the entry: {out.read().strip()}")
@@ -211,6 +232,13 @@ def case_menu_entry_starts_the_program_in_its_folder(session: xh.XSession) -> No
     cwd = Path(os.readlink(f"/proc/{pid}/cwd"))
     if cwd != data:
         raise AssertionError(f"gio launch started the program in {cwd}, not in {data}")
+    if Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")[1:2] != [str(model).encode()]:
+        raise AssertionError(f"gio launch passed {Path(f'/proc/{pid}/cmdline').read_bytes()!r}")
+    g = session.geometry(window)
+    package_checks.wait_for_textured_room(session, xh.Program(subprocess.Popen(["sleep", "60"]), "gio"), g,
+                                          "linux_package-gio")
+    if session.windows_titled("Vitrelle"):
+        raise AssertionError("the program could not show the model it was opened with")
     session.key_down("Escape", window=window)
     try:
         deadline = time.monotonic() + 30

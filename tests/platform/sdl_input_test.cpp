@@ -157,6 +157,22 @@ TEST_F(SdlInput, AltF4AsksTheWindowToClose) {
   EXPECT_EQ(after[0].message, plat::kWmClose);
 }
 
+TEST_F(SdlInput, ADroppedFileIsAnnouncedAndReadOnce) {
+  for (const char* file : {"/home/me/my boat.glb", "/tmp/second.stl"}) {
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.file = SDL_strdup(file);  // SDL hands over its own copy; the backend frees it
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  // One drop waits at a time: the first file is announced, the second let go.
+  const std::vector<plat::Message> got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, plat::kWmDropFiles);
+  EXPECT_EQ(plat::DroppedFileName(got[0].wParam), "/home/me/my boat.glb");
+  EXPECT_EQ(plat::DroppedFileName(got[0].wParam), "");
+  EXPECT_EQ(plat::DroppedFileName(0), "");
+}
+
 TEST_F(SdlInput, MouseMovesMergeAndTheLeavePointIsDropped) {
   Motion(10, 20);
   Motion(30, 40);
