@@ -1,21 +1,13 @@
-// vitrelle-model import: options, the contained reader (a child process that reads the
-// file with Assimp, bakes it and sends back the model text through a pipe), and the
-// atomic write of the result. The parent never runs third-party code on the input.
+// vitrelle-model import: options, the contained reader's job (read the file with Assimp,
+// bake it, reply with the model text; import_os_*.cpp run it in a process of its own),
+// and the write of the result. The parent never runs third-party code on the input.
 #include "import.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/importerdesc.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdio.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +20,7 @@
 #include <string_view>
 
 #include "app/model_table.h"
+#include "import_os.h"
 #include "mesh_bake.h"
 #include "tool_args.h"
 
@@ -65,13 +58,19 @@ int Failure(const std::string& file, const std::string& what) {
   return tool::Fail(kImportInfo, file, what);
 }
 
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return s;
 }
 
 std::string Extension(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(kPathSeparators);
   const std::size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   return Lower(path.substr(dot + 1));
@@ -153,10 +152,13 @@ struct ChildRequest {
 std::string ReadAndBake(const ChildRequest& req) {
   Assimp::Importer importer;
   importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-  const aiScene* scene = importer.ReadFile(req.input, aiProcess_Triangulate | aiProcess_SortByPType);
+  const aiScene* scene = importer.ReadFile(os::ReaderPath(req.input), aiProcess_Triangulate | aiProcess_SortByPType);
   if (scene == nullptr) {
     std::string why = importer.GetErrorString();
     while (!why.empty() && (why.back() == '\n' || why.back() == '.' || why.back() == ' ')) why.pop_back();
+    // The Windows build's Assimp has no Draco decoder (the Linux one has).
+    if (why.find("Draco mesh compression not supported") != std::string::npos)
+      why = "Draco-compressed glTF meshes are not read by this build (the Linux tool reads them)";
     return "ER" + (why.empty() ? std::string("not a model file Assimp reads") : why);
   }
   const std::string ext = Extension(req.input);
@@ -203,159 +205,15 @@ std::string ReadAndBake(const ChildRequest& req) {
   return s;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-[[noreturn]] void RunChild(const ChildRequest& req, int out) {
-  // No core file, and nothing of the reader's own printing reaches the terminal.
-  const rlimit noCore = {0, 0};
-  ::setrlimit(RLIMIT_CORE, &noCore);
-  const int null = ::open("/dev/null", O_RDWR);
-  if (null >= 0) {
-    ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-    if (null > 2) ::close(null);
-  }
-  // Test hook: a reader that crashes, aborts or hangs.
-  if (const char* fault = std::getenv("VITRELLE_MODEL_TEST_FAULT")) {
-    if (std::strcmp(fault, "crash") == 0) ::raise(SIGSEGV);
-    if (std::strcmp(fault, "abort") == 0) std::abort();
-    if (std::strcmp(fault, "hang") == 0)
-      for (;;) ::pause();
-  }
-  std::string reply;
+// The reader's whole job, in its own process.
+std::string ReaderReply(const ChildRequest& req) {
   try {
-    reply = ReadAndBake(req);
+    return ReadAndBake(req);
   } catch (const std::bad_alloc&) {
-    reply = "ERout of memory";
+    return "ERout of memory";
   } catch (const std::exception& e) {
-    reply = std::string("ER") + e.what();
+    return std::string("ER") + e.what();
   }
-  ::_exit(WriteAll(out, reply.data(), reply.size()) ? 0 : 3);
-}
-
-double Now() {
-  timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// Runs the child and collects its reply. False with the reason when the child failed,
-// crashed, or took longer than the timeout (it is killed then).
-bool ReadContained(const ChildRequest& req, double timeout, std::string& reply, std::string& why) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    why = std::string("cannot start the reader: ") + std::strerror(errno);
-    return false;
-  }
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    why = std::string("cannot start the reader: ") + std::strerror(errno);
-    ::close(fds[0]), ::close(fds[1]);
-    return false;
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    RunChild(req, fds[1]);
-  }
-  ::close(fds[1]);
-  const double deadline = Now() + timeout;
-  bool timedOut = false;
-  char buf[1 << 16];
-  for (;;) {
-    const double left = deadline - Now();
-    if (left <= 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd p = {fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min(left * 1000 + 1, 60000.0)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    reply.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  if (timedOut) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (timedOut) {
-    why = "reading took longer than " + Number(timeout) + " seconds; stopped";
-    return false;
-  }
-  if (WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
-    const char* name = ::sigabbrev_np(sig);
-    why = "the reader crashed on this file (" + (name ? "SIG" + std::string(name) : "signal " + std::to_string(sig)) + ")";
-    return false;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.size() < 2) {
-    why = "the reader ended without an answer";
-    return false;
-  }
-  if (reply.compare(0, 2, "OK") != 0) {
-    why = reply.compare(0, 2, "ER") == 0 ? reply.substr(2) : "the reader gave no model";
-    return false;
-  }
-  return true;
-}
-
-// --- the output -----------------------------------------------------------------------
-
-enum class Existing { kRefuse, kReplace, kBackUp };
-
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// Writes a temporary file beside path and renames it into place, so that path holds
-// either its old contents or the whole new model, never part of it.
-bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "/." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    why = Errno("cannot write in its directory");
-    return false;
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-  if (!ok) why = Errno("cannot write");
-  if (::close(fd) != 0 && ok) ok = false, why = Errno("cannot write");
-  if (ok && existing == Existing::kRefuse) {
-    // link fails rather than replace an existing file.
-    if (::link(temp.c_str(), path.c_str()) != 0) {
-      ok = false;
-      why = errno == EEXIST ? "exists; use --force to replace it" : Errno("cannot create");
-    }
-  } else if (ok) {
-    struct stat st;
-    if (existing == Existing::kBackUp && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      const std::string backup = path + ".bak";
-      if ((::unlink(backup.c_str()) != 0 && errno != ENOENT) || ::link(path.c_str(), backup.c_str()) != 0) {
-        ok = false;
-        why = Errno(("cannot keep the previous file as " + backup).c_str());
-      }
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-      ok = false;
-      why = Errno("cannot replace");
-    }
-  }
-  ::unlink(temp.c_str());  // after link, or on failure; gone already after rename
-  return ok;
 }
 
 }  // namespace
@@ -416,25 +274,20 @@ int ImportMain(int argc, char** argv, int first) {
     struct stat st;
     if (!force && ::stat(output.c_str(), &st) == 0) return Failure(output, "exists; use --force to replace it");
   }
-  {
-    const int fd = ::open(req.input.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0) return Failure(req.input, std::strerror(errno));
-    const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    ::close(fd);
-    if (dir) return Failure(req.input, "is a directory");
-  }
+  if (const std::string why = os::CheckInput(req.input); !why.empty()) return Failure(req.input, why);
 
   std::string reply, why;
-  if (!ReadContained(req, static_cast<double>(timeout), reply, why)) return Failure(req.input, why);
+  if (!os::ReadContained([&req] { return ReaderReply(req); }, static_cast<double>(timeout), os::DefaultMaxMemory(),
+                         reply, why))
+    return Failure(req.input, why);
   const std::size_t eol = reply.find('\n');
   if (eol == std::string::npos) return Failure(req.input, "the reader gave no model");
   const std::string summary = reply.substr(2, eol - 2);
   const std::string text = reply.substr(eol + 1);
   reply = std::string();
 
-  const Existing existing = slot >= 0 ? Existing::kBackUp : force ? Existing::kReplace : Existing::kRefuse;
-  if (!WriteAtomically(output, text, existing, why)) return Failure(output, why);
+  const os::Existing existing = slot >= 0 ? os::Existing::kBackUp : force ? os::Existing::kReplace : os::Existing::kRefuse;
+  if (!os::WriteAtomically(output, text, existing, why)) return Failure(output, why);
   std::printf("%s: %s -> %s (%zu bytes)\n", req.input.c_str(), summary.c_str(), output.c_str(), text.size());
   return 0;
 }
