@@ -116,6 +116,7 @@ class WindowsImport(unittest.TestCase):
             code, stdout, stderr, seconds = self.tools.run(windows, [out if a == "OUT" else a for a in args], fault)
             results.append((code, stdout.replace(out, "OUT"), stderr.replace(out, "OUT")))
             outputs.append(path.read_bytes() if path.exists() else None)
+            path.unlink(missing_ok=True)
             print(f"  {'wine ' if windows else 'linux'} {seconds:6.2f} s  {' '.join(map(str, args))}", flush=True)
         self.assertEqual(results[1], results[0], "the exe and the Linux tool answered differently")
         return outputs
