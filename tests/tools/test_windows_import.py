@@ -6,9 +6,9 @@ that is simplified on the way (make_seashell.py), and a few option sets go throu
 tools from the same working directory with the same relative paths: the written model
 files must be equal byte for byte, and the printed line, the error messages and the exit
 codes the same (Windows ends its lines with CR LF on the console; nothing else may
-differ). Then the contained reader on Windows: a reader that crashes, aborts or hangs
-ends in the Linux tool's message and writes nothing, and a reader whose tool is killed
-goes with it (the job object).
+differ). Then the contained reader on Windows: a reader that crashes, aborts, hangs or
+takes memory past the limit ends in a message (the Linux tool's where it has one) and
+writes nothing, and a reader whose tool is killed goes with it (the job object).
 
 Exit 77 when Wine is missing. Environment: VITRELLE_BUILD (the Linux build tree),
 VITRELLE_SOURCE, VITRELLE_WINDOWS_ZIP (default SOURCE/dist/vitrelle-windows.zip).
@@ -68,8 +68,8 @@ class Tools:
             subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=60)
 
-    def run(self, windows, args, fault=None):
-        env = dict(self.env)
+    def run(self, windows, args, fault=None, extra_env=None):
+        env = dict(self.env, **(extra_env or {}))
         if fault:
             env["VITRELLE_MODEL_TEST_FAULT"] = fault
         argv = (["wine", str(self.exe)] if windows else [str(LINUX_TOOL)]) + [str(a) for a in args]
@@ -185,15 +185,20 @@ class WindowsImport(unittest.TestCase):
         shutil.rmtree(data)
 
     def test_a_reader_that_crashes_aborts_or_hangs_ends_in_a_message(self):
+        # The memory case takes 16 MB after 16 MB under a limit of 256 MB (the job's limit
+        # where the system keeps it, the tool's own look at the reader under Wine).
+        small = {"VITRELLE_MODEL_TEST_MAX_MEMORY": str(256 << 20)}
         cases = [
-            ("crash", [], "the reader crashed on this file (SIGSEGV)"),
-            ("abort", [], "the reader crashed on this file (SIGABRT)"),
-            ("hang", ["--timeout", "2"], "reading took longer than 2 seconds; stopped"),
+            ("crash", [], {}, "the reader crashed on this file (SIGSEGV)"),
+            ("abort", [], {}, "the reader crashed on this file (SIGABRT)"),
+            ("hang", ["--timeout", "2"], {}, "reading took longer than 2 seconds; stopped"),
+            ("memory", [], small, "the reader needs more memory than 256 MB; stopped"),
         ]
-        for fault, extra, message in cases:
+        for fault, extra, env, message in cases:
             with self.subTest(fault):
                 before = self.tools.files()
-                code, out, err, seconds = self.tools.run(True, ["import", "in/pyramid.obj", "out.txt"] + extra, fault)
+                code, out, err, seconds = self.tools.run(True, ["import", "in/pyramid.obj", "out.txt"] + extra, fault,
+                                                         env)
                 self.assertEqual((code, out, err), (1, "", f"vitrelle-model: in/pyramid.obj: {message}\n"))
                 self.assertLess(seconds, 60)
                 self.assertEqual(self.tools.files(), before)

@@ -8,7 +8,10 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +161,12 @@ void EndOnAbort(int) { TerminateProcess(GetCurrentProcess(), kAbortExit); }
     if (std::strcmp(fault, "abort") == 0) std::abort();
     if (std::strcmp(fault, "hang") == 0)
       for (;;) Sleep(INFINITE);
+    if (std::strcmp(fault, "memory") == 0)
+      for (;;) {  // a reader that takes memory, 16 MB at a time, and uses it
+        char* block = new char[16 << 20];
+        std::memset(block, 1, 16 << 20);
+        Sleep(5);
+      }
   }
   const std::string reply = job();
   ExitProcess(WriteAll(out, reply.data(), reply.size()) ? 0 : kWriteFailedExit);
@@ -203,6 +212,8 @@ bool EnterReaderChild(int& argc, char**& argv) {
 }
 
 std::uint64_t DefaultMaxMemory() {
+  // Test hook: a limit of a few hundred megabytes, to see a reader run out in seconds.
+  if (const char* test = std::getenv("VITRELLE_MODEL_TEST_MAX_MEMORY")) return std::strtoull(test, nullptr, 10);
   MEMORYSTATUSEX status;
   status.dwLength = sizeof status;
   if (!GlobalMemoryStatusEx(&status)) return 0;
@@ -288,10 +299,28 @@ bool ReadContained(const ReaderJob& job, double timeout, std::uint64_t maxMemory
     DWORD n = 0;
     while (ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0) reply.append(buf, n);
   });
-  const double ms = timeout * 1000;
-  const DWORD wait = WaitForSingleObject(child.h, ms >= 4294967294.0 ? INFINITE - 1 : static_cast<DWORD>(ms));
-  const bool timedOut = wait != WAIT_OBJECT_0;
-  if (timedOut) {
+  // The job refuses memory past the limit where the system keeps job limits; where it
+  // does not (Wine), the reader's committed memory is looked at every 50 ms and the
+  // reader ended past the limit.
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout * 1000);
+  bool timedOut = false, overLimit = false;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) {
+      timedOut = true;
+      break;
+    }
+    if (WaitForSingleObject(child.h, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 50))) == WAIT_OBJECT_0)
+      break;
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (maxMemory > 0 && K32GetProcessMemoryInfo(child.h, &counters, sizeof counters) &&
+        counters.PagefileUsage > maxMemory) {
+      overLimit = true;
+      break;
+    }
+  }
+  if (timedOut || overLimit) {
     TerminateJobObject(jobObject.h, 1);
     WaitForSingleObject(child.h, INFINITE);
   }
@@ -304,7 +333,8 @@ bool ReadContained(const ReaderJob& job, double timeout, std::uint64_t maxMemory
       QueryInformationJobObject(jobObject.h, JobObjectExtendedLimitInformation, &used, sizeof used, nullptr) != 0;
   // An allocation refused at the limit: the reader says "out of memory", or fails in a
   // way of its own; within a megabyte of the limit, the limit is the reason.
-  const bool atLimit = maxMemory > 0 && memoryKnown && used.PeakProcessMemoryUsed + (1u << 20) >= maxMemory;
+  const bool atLimit =
+      overLimit || (maxMemory > 0 && memoryKnown && used.PeakProcessMemoryUsed + (1u << 20) >= maxMemory);
   if (timedOut) {
     why = "reading took longer than " + Seconds(timeout) + " seconds; stopped";
     return false;
