@@ -22,8 +22,8 @@ using ReaderJob = std::function<std::string()>;
 bool ReadContained(const ReaderJob& job, double timeout, std::uint64_t maxMemory, std::string& reply,
                    std::string& why);
 
-// The memory a reader may take by default: half the physical memory on Windows, no limit
-// of our own on Linux.
+// The memory a reader may take by default: half the physical memory on Windows (or, for
+// tests, VITRELLE_MODEL_TEST_MAX_MEMORY bytes), no limit of our own on Linux.
 std::uint64_t DefaultMaxMemory();
 
 // Windows starts the reader as the same program with this first argument before the
