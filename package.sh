@@ -11,6 +11,7 @@ build=${VITRELLE_BUILD_DIR:-build}
 build_windows=${VITRELLE_WINDOWS_BUILD_DIR:-build-windows}
 jobs=${VITRELLE_JOBS:-$(nproc)}
 mingw_objdump=x86_64-w64-mingw32-objdump
+mingw_strip=x86_64-w64-mingw32-strip
 
 # Every file gets the time of the last commit (or a fixed one outside git), and the
 # archives list their members by name, so the same inputs give the same archive bytes.
@@ -51,7 +52,7 @@ linux_tree() {
 }
 
 windows_tree() {
-  need cmake ninja x86_64-w64-mingw32-g++ "$mingw_objdump"
+  need cmake ninja x86_64-w64-mingw32-g++ "$mingw_objdump" "$mingw_strip"
   cmake -S . -B "$build_windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake --no-warn-unused-cli >/dev/null
   cmake --build "$build_windows" -j "$jobs" --target vitrelle vitrelle-model
@@ -101,6 +102,8 @@ package_windows() {
   mkdir "$dir"
   cp "$exe" "$dir/vitrelle.exe"
   cp "$tool" "$dir/vitrelle-model.exe"
+  # The tool carries Assimp: without its symbols it is half the size (about 8 MB).
+  "$mingw_strip" --strip-unneeded "$dir/vitrelle-model.exe" || die "cannot strip vitrelle-model.exe"
   stage_common "$dir"
   # Windows users open the settings and the README in Notepad: CRLF line ends there.
   sed -i 's/\r\?$/\r/' "$dir/config.ini" "$dir/README.md"

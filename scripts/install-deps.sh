@@ -12,7 +12,8 @@ if [ "$mode" = test ]; then
     xvfb xdotool x11-utils imagemagick python3 desktop-file-utils libglib2.0-bin
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
     sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
-    g++-mingw-w64-x86-64 wine64 wine)
+    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
+    libutfcpp-dev libz-mingw-w64-dev xz-utils)
 fi
 
 missing=()
@@ -31,3 +32,56 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+[ "$mode" = test ] || exit 0
+
+# The sources of the libraries that vitrelle-model.exe links statically, of the versions
+# the Linux build links (scripts/build-windows-deps.sh builds them): Assimp, meshoptimizer,
+# and zlib for its minizip. They come from Debian's source packages, which needs a
+# deb-src entry beside the deb one of the release.
+sources_dir=${VITRELLE_DEPS_CACHE:-/var/cache/vitrelle}/sources
+source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
+wanted=("assimp=$(source_version libassimp-dev)" "meshoptimizer=$(source_version libmeshoptimizer-dev)"
+  "zlib=$(source_version zlib1g)")
+fetch=()
+for w in "${wanted[@]}"; do
+  name=${w%%=*} version=${w#*=}
+  version=${version#*:}   # the file names carry no epoch
+  [ -f "$sources_dir/${name}_${version}.dsc" ] || fetch+=("$w")
+done
+[ ${#fetch[@]} -gt 0 ] || exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+if ! grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+  /etc/apt/sources.list.d/*.sources; then
+  # Every deb entry of the release itself (not -updates, -security or other archives)
+  # again as deb-src, in files of our own, in the format of the file it came from.
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  deb822=$(for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk -v rel="$codename" '
+      function flush() {
+        if (deb && suite) printf "%s\n", stanza
+        stanza = ""; deb = 0; suite = 0
+      }
+      /^[[:space:]]*$/ { flush(); next }
+      /^Types:/ { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1; $0 = "Types: deb-src" }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == rel) suite = 1; $0 = "Suites: " rel }
+      { stanza = stanza $0 "\n" }
+      END { flush() }' "$f"
+  done)
+  oneline=$(for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk -v rel="$codename" '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i == rel) { $1 = "deb-src"; print; next } }' "$f"
+  done)
+  [ -n "$deb822$oneline" ] || { echo "install-deps.sh: no deb entry for $codename to mirror as deb-src" >&2; exit 1; }
+  [ -z "$deb822" ] || printf '%s\n' "$deb822" | $sudo tee /etc/apt/sources.list.d/vitrelle-deb-src.sources >/dev/null
+  [ -z "$oneline" ] || printf '%s\n' "$oneline" | $sudo tee /etc/apt/sources.list.d/vitrelle-deb-src.list >/dev/null
+  $sudo apt-get update -qq
+fi
+echo "Fetching sources: ${fetch[*]}"
+$sudo mkdir -p "$sources_dir"
+get_sources() { (cd "$sources_dir" && $sudo apt-get source -qq --download-only "${fetch[@]}" >/dev/null); }
+# Package lists older than the deb-src entry know no sources yet.
+get_sources 2>/dev/null || { $sudo apt-get update -qq && get_sources; }

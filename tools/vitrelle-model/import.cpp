@@ -1,21 +1,13 @@
-// vitrelle-model import: options, the contained reader (a child process that reads the
-// file with Assimp, bakes it and sends back the model text through a pipe), and the
-// atomic write of the result. The parent never runs third-party code on the input.
+// vitrelle-model import: options, the contained reader's job (read the file with Assimp,
+// bake it, reply with the model text; import_os_*.cpp run it in a process of its own,
+// within a time and a memory limit), the write of the result, and restore. The parent
+// never runs third-party code on the input.
 #include "import.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/importerdesc.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdio.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,10 +16,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include "app/model_table.h"
+#include "import_os.h"
 #include "mesh_bake.h"
 #include "tool_args.h"
 
@@ -102,8 +99,14 @@ std::string Upper(std::string s) {
   return s;
 }
 
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
 std::string Extension(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(kPathSeparators);
   const std::size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   return Lower(path.substr(dot + 1));
@@ -269,10 +272,13 @@ std::string ReadAndBake(const ChildRequest& req) {
   // Point and line meshes stay in the scene, so that a file of nothing else is told apart
   // from an empty one; the walk skips them.
   if (req.upGiven) importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
-  const aiScene* scene = importer.ReadFile(req.input, aiProcess_Triangulate | aiProcess_SortByPType);
+  const aiScene* scene = importer.ReadFile(os::ReaderPath(req.input), aiProcess_Triangulate | aiProcess_SortByPType);
   if (scene == nullptr) {
     std::string why = importer.GetErrorString();
     while (!why.empty() && (why.back() == '\n' || why.back() == '.' || why.back() == ' ')) why.pop_back();
+    // The Windows build's Assimp has no Draco decoder (the Linux one has).
+    if (why.find("Draco mesh compression not supported") != std::string::npos)
+      why = "Draco-compressed glTF meshes are not read by this build (the Linux tool reads them)";
     if (MeansNoTriangles(why)) why = kNoTriangles;
     return "ER" + (why.empty() ? std::string("not a model file Assimp reads") : why);
   }
@@ -342,179 +348,21 @@ std::string ReadAndBake(const ChildRequest& req) {
   return s;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // --- the contained reader ---------------------------------------------------------------
-// The child reads and bakes (ReadAndBake) and sends back what it got: "OK" followed by the
-// summary line and the model, "ER" followed by the reason, or "EM" when it ran out of its
-// memory. RunContained starts it within the limits and collects that; ReadContained makes
-// the user's message of the outcome.
+// The reader reads and bakes (ReadAndBake) in a process of its own (import_os_*.cpp) and
+// sends back what it got: "OK" followed by the summary line and the model, "ER" followed
+// by the reason, or "EM" when it ran out of its memory.
 
-struct ChildLimits {
-  std::uint64_t memory = 0;  // bytes the reader may use
-  double seconds = 0;        // after this it is stopped
-};
-
-// How the contained reader ended.
-enum class ChildEnd { kAnswered, kCannotStart, kTimedOut, kCrashed, kOutOfMemory };
-struct ChildOutcome {
-  ChildEnd end = ChildEnd::kAnswered;
-  std::string reply;   // what the child sent
-  std::string detail;  // kCannotStart: the system's reason; kCrashed: the signal's name
-};
-
-// --- POSIX: the child is a fork, limited by setrlimit --------------------------------
-
-// Set in the child once an allocation has failed: a crash after that is taken for want
-// of memory (an abort in a reader that cannot handle the failure, say).
-volatile sig_atomic_t gAllocationFailed = 0;
-int gReplyFd = -1;
-
-void OnAllocationFailure() {
-  gAllocationFailed = 1;
-  std::set_new_handler(nullptr);  // the allocation is tried once more, then throws
-}
-
-void OnFatalSignal(int sig) {
-  if (gAllocationFailed && gReplyFd >= 0) {
-    const char kMark[] = "EM";
-    [[maybe_unused]] const ssize_t n = ::write(gReplyFd, kMark, 2);
-  }
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-[[noreturn]] void RunChild(const ChildRequest& req, std::uint64_t memory, int out) {
-  // No core file, and nothing of the reader's own printing reaches the terminal.
-  const rlimit noCore = {0, 0};
-  ::setrlimit(RLIMIT_CORE, &noCore);
-  const int null = ::open("/dev/null", O_RDWR);
-  if (null >= 0) {
-    ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-    if (null > 2) ::close(null);
-  }
-  gReplyFd = out;
-  std::set_new_handler(OnAllocationFailure);
-  for (const int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::signal(sig, OnFatalSignal);
-  const rlimit space = {static_cast<rlim_t>(memory), static_cast<rlim_t>(memory)};
-  ::setrlimit(RLIMIT_AS, &space);
-  // Test hook: a reader that crashes, aborts, hangs or wants all the memory there is.
-  if (const char* fault = std::getenv("VITRELLE_MODEL_TEST_FAULT")) {
-    if (std::strcmp(fault, "crash") == 0) ::raise(SIGSEGV);
-    if (std::strcmp(fault, "abort") == 0) std::abort();
-    if (std::strcmp(fault, "hang") == 0)
-      for (;;) ::pause();
-    if (std::strcmp(fault, "greedy") == 0) {
-      // Grows until an allocation fails, then aborts as a reader that cannot cope does.
-      std::vector<std::vector<char>> hoard;
-      try {
-        for (;;) hoard.emplace_back(std::size_t{64} << 20, '\1');
-      } catch (const std::bad_alloc&) {
-        std::abort();
-      }
-    }
-  }
-  std::string reply;
-  try {
-    reply = ReadAndBake(req);
-  } catch (const std::bad_alloc&) {
-    gAllocationFailed = 1;
-  } catch (const std::exception& e) {
-    reply = std::string("ER") + e.what();
-  }
-  // A reader that failed after an allocation failed (Assimp reports it as its own error)
-  // failed for want of memory.
-  if (gAllocationFailed && reply.compare(0, 2, "OK") != 0) reply = "EM";
-  ::_exit(WriteAll(out, reply.data(), reply.size()) ? 0 : 3);
-}
-
-double Now() {
-  timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-std::uint64_t PhysicalMemory() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
-}
-
-// Runs the reader in a child process within the limits and collects what it sends; a
-// child past its time is killed.
-ChildOutcome RunContained(const ChildRequest& req, const ChildLimits& limits) {
-  ChildOutcome result;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    result.end = ChildEnd::kCannotStart;
-    result.detail = std::strerror(errno);
-    return result;
-  }
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    result.end = ChildEnd::kCannotStart;
-    result.detail = std::strerror(errno);
-    ::close(fds[0]), ::close(fds[1]);
-    return result;
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    RunChild(req, limits.memory, fds[1]);
-  }
-  ::close(fds[1]);
-  const double deadline = Now() + limits.seconds;
-  bool timedOut = false;
-  char buf[1 << 16];
-  for (;;) {
-    const double left = deadline - Now();
-    if (left <= 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd p = {fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min(left * 1000 + 1, 60000.0)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.reply.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  if (timedOut) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (timedOut) {
-    result.end = ChildEnd::kTimedOut;
-  } else if (result.reply.compare(0, 2, "EM") == 0) {
-    result.end = ChildEnd::kOutOfMemory;
-  } else if (WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
-    const char* name = ::sigabbrev_np(sig);
-    result.end = ChildEnd::kCrashed;
-    result.detail = name ? "SIG" + std::string(name) : "signal " + std::to_string(sig);
-  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    result.reply.clear();  // no whole answer
-  }
-  return result;
-}
+using os::ChildEnd;
+using os::ChildLimits;
+using os::ChildOutcome;
 
 // --- the reader's answer, whatever the platform ----------------------------------------
 
 // Runs the reader contained and collects its reply. False with the reason when the child
 // failed, crashed, ran out of memory or took longer than the timeout.
 bool ReadContained(const ChildRequest& req, const ChildLimits& limits, std::string& reply, std::string& why) {
-  ChildOutcome got = RunContained(req, limits);
+  ChildOutcome got = os::RunContained([&req] { return ReadAndBake(req); }, limits);
   switch (got.end) {
     case ChildEnd::kCannotStart:
       why = "cannot start the reader: " + got.detail;
@@ -549,80 +397,17 @@ bool ReadContained(const ChildRequest& req, const ChildLimits& limits, std::stri
 
 // --- the output -----------------------------------------------------------------------
 
-// kBackUp replaces the file and keeps the one it replaces as NAME.bak, unless a NAME.bak
-// is there already: the first file replaced is the one worth keeping (a slot's shipped
-// model), and later imports only replace each other.
-enum class Existing { kRefuse, kReplace, kBackUp };
+using os::Existing;
+using os::WriteAtomically;
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// Writes a temporary file beside path and renames it into place, so that path holds
-// either its old contents or the whole new model, never part of it.
-bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "/." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    why = Errno("cannot write in its directory");
-    return false;
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-  if (!ok) why = Errno("cannot write");
-  if (::close(fd) != 0 && ok) ok = false, why = Errno("cannot write");
-  if (ok && existing == Existing::kRefuse) {
-    // link fails rather than replace an existing file.
-    if (::link(temp.c_str(), path.c_str()) != 0) {
-      ok = false;
-      why = errno == EEXIST ? "exists; use --force to replace it" : Errno("cannot create");
-    }
-  } else if (ok) {
-    struct stat st;
-    const std::string backup = path + ".bak";
-    if (existing == Existing::kBackUp && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::lstat(backup.c_str(), &st) != 0) {
-      if (errno != ENOENT || ::link(path.c_str(), backup.c_str()) != 0) {
-        ok = false;
-        why = Errno(("cannot keep the previous file as " + backup).c_str());
-      }
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-      ok = false;
-      why = Errno("cannot replace");
-    }
-  }
-  ::unlink(temp.c_str());  // after link, or on failure; gone already after rename
-  return ok;
-}
-
-// A whole file; 0 or the errno.
+// A whole file; 0, ENOENT when there is none, or EIO.
 int ReadFile(const std::string& path, std::vector<char>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st;
-  const int e = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (e != 0) {
-    ::close(fd);
-    return e;
-  }
-  bytes.clear();
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      return e;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return 0;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return ENOENT;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return EIO;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return in.bad() ? EIO : 0;
 }
 
 // The file digit key K loads, relative to the data directory ("model/NAME.txt").
@@ -635,8 +420,13 @@ std::string SlotFile(int slot) {
 }
 
 bool IsDataDirectory(const std::string& dir) {
-  struct stat st;
-  return ::stat((dir + "/model").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code ec;
+  return std::filesystem::is_directory(dir + "/model", ec);
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
 }
 
 }  // namespace
@@ -691,28 +481,21 @@ int ImportMain(int argc, char** argv, int first) {
     output = dataDir + "/" + SlotFile(static_cast<int>(slot));
   } else {
     output = positional[1];
-    struct stat st;
-    if (!force && ::stat(output.c_str(), &st) == 0) return Failure(output, "exists; use --force to replace it");
+    if (!force && Exists(output)) return Failure(output, "exists; use --force to replace it");
   }
-  off_t inputSize = 0;
-  {
-    const int fd = ::open(req.input.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0) return Failure(req.input, std::strerror(errno));
-    const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    inputSize = st.st_size;
-    ::close(fd);
-    if (dir) return Failure(req.input, "is a directory");
-  }
+  if (const std::string why = os::CheckInput(req.input); !why.empty()) return Failure(req.input, why);
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(req.input, sizeError);
+  const double inputSize = sizeError ? 0.0 : static_cast<double>(size);
 
   ChildLimits limits;
   limits.memory = memory;
   if (limits.memory == 0)
     limits.memory = std::max(kMinMemory, std::min<std::uint64_t>(static_cast<std::uint64_t>(
-                                                                     static_cast<double>(PhysicalMemory()) * kMemoryShare),
+                                                                     static_cast<double>(os::PhysicalMemory()) * kMemoryShare),
                                                                  kMaxDefaultMemory));
   limits.seconds = timeout > 0 ? static_cast<double>(timeout)
-                               : std::ceil(kBaseTimeout + kTimeoutPerMegabyte * static_cast<double>(inputSize) / (1 << 20));
+                               : std::ceil(kBaseTimeout + kTimeoutPerMegabyte * inputSize / (1 << 20));
   std::string reply, why;
   if (!ReadContained(req, limits, reply, why)) return Failure(req.input, why);
   const std::size_t eol = reply.find('\n');
@@ -724,8 +507,7 @@ int ImportMain(int argc, char** argv, int first) {
   const Existing existing = slot >= 0 ? Existing::kBackUp : force ? Existing::kReplace : Existing::kRefuse;
   if (!WriteAtomically(output, text, existing, why)) return Failure(output, why);
   std::string kept;
-  struct stat st;
-  if (slot >= 0 && ::lstat((output + ".bak").c_str(), &st) == 0)
+  if (slot >= 0 && Exists(output + ".bak"))
     kept = "; the file first replaced there is kept as " + output + ".bak";
   std::printf("%s: %s -> %s (%zu bytes%s)\n", req.input.c_str(), summary.c_str(), output.c_str(), text.size(),
               kept.c_str());
@@ -771,7 +553,7 @@ int RestoreMain(int argc, char** argv, int first) {
     std::string why;
     if (got != 0) {
       failed = true;
-      tool::Report(kRestoreInfo, backup, std::strerror(got));
+      tool::Report(kRestoreInfo, backup, "cannot read it");
       continue;
     }
     if (ReadFile(path, current) == 0 && current == original) {

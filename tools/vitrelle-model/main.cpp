@@ -10,6 +10,7 @@
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
 #include "import.h"
+#include "import_os.h"
 #include "platform/platform.h"
 #include "tool_args.h"
 
@@ -109,6 +110,7 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vmodel::os::EnterReaderChild(argc, argv);  // Windows: this process is an import's reader
   if (argc < 2 || argv[1][0] == '-') {
     // No command: only --help, --version or a usage error can follow.
     tool::Args args;

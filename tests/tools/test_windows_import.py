@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""vitrelle-model.exe import (from the Windows zip, under Wine) against the Linux tool.
+
+Every file of the import corpus (make_import_corpus.py), a seashell of 64,000 triangles
+that is simplified on the way (make_seashell.py), and a few option sets go through both
+tools from the same working directory with the same relative paths: the written model
+files must be equal byte for byte, and the printed line, the error messages and the exit
+codes the same (Windows ends its lines with CR LF on the console; nothing else may
+differ). Then the contained reader on Windows: a reader that crashes, aborts, hangs or
+takes memory past the limit ends in a message (the Linux tool's where it has one) and
+writes nothing, and a reader whose tool is killed goes with it (the job object).
+
+Exit 77 when Wine is missing. Environment: VITRELLE_BUILD (the Linux build tree),
+VITRELLE_SOURCE, VITRELLE_WINDOWS_ZIP (default SOURCE/dist/vitrelle-windows.zip).
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+from pathlib import Path
+
+SOURCE = Path(os.environ.get("VITRELLE_SOURCE", Path(__file__).resolve().parents[2]))
+BUILD = Path(os.environ.get("VITRELLE_BUILD", SOURCE / "build"))
+LINUX_TOOL = BUILD / "tools" / "vitrelle-model" / "vitrelle-model"
+ZIP = Path(os.environ.get("VITRELLE_WINDOWS_ZIP", SOURCE / "dist" / "vitrelle-windows.zip"))
+WINE_TIMEOUT = 300
+
+# The corpus files, each imported with the default options.
+CORPUS = ["pyramid.obj", "pyramid_ascii.stl", "pyramid_binary.stl", "pyramid_ascii.ply", "pyramid_binary.ply",
+          "pyramid.gltf", "pyramid_twice.glb", "pyramid.dae", "pyramid.3ds", "pyramid.fbx", "pyramid.off"]
+# Options that change the arithmetic: generated texture coordinates, the up axis, a
+# simplification far below the budget.
+OPTION_CASES = [
+    ("seashell.stl", []),
+    ("seashell.stl", ["--triangles", "1000", "--uv", "box"]),
+    ("pyramid.obj", ["--uv", "sphere", "--up", "z"]),
+    ("pyramid.fbx", ["--uv", "box"]),
+]
+
+
+class Tools:
+    """Runs either tool in one directory; the exe from an unpacked zip under Wine."""
+
+    def __init__(self, root):
+        self.root = root
+        self.work = root / "work"
+        self.work.mkdir()
+        with zipfile.ZipFile(ZIP) as z:
+            z.extract("vitrelle-windows/vitrelle-model.exe", root)
+        self.exe = root / "vitrelle-windows" / "vitrelle-model.exe"
+        (root / "tmp").mkdir()
+        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.env.update({"WINEPREFIX": str(root / "prefix"), "TMPDIR": str(root / "tmp"), "WINEARCH": "win64",
+                         "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml="})
+        self.env.pop("VITRELLE_MODEL_TEST_FAULT", None)
+        quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+        subprocess.run(["wineboot", "-i"], env=self.env, timeout=WINE_TIMEOUT, **quiet)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=WINE_TIMEOUT, **quiet)
+
+    def close(self):
+        for argv in (["wineserver", "-k"], ["wineserver", "-w"]):
+            subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
+
+    def run(self, windows, args, fault=None, extra_env=None):
+        env = dict(self.env, **(extra_env or {}))
+        if fault:
+            env["VITRELLE_MODEL_TEST_FAULT"] = fault
+        argv = (["wine", str(self.exe)] if windows else [str(LINUX_TOOL)]) + [str(a) for a in args]
+        # Files, not pipes: Wine's server and services may keep a pipe open after the tool
+        # has ended.
+        with tempfile.TemporaryFile(dir=self.root) as o, tempfile.TemporaryFile(dir=self.root) as e:
+            start = time.monotonic()
+            r = subprocess.run(argv, cwd=self.work, env=env, stdin=subprocess.DEVNULL, stdout=o, stderr=e,
+                               timeout=WINE_TIMEOUT)
+            seconds = time.monotonic() - start
+            o.seek(0), e.seek(0)
+            out, err = o.read().decode(), e.read().decode()
+        if windows:
+            out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
+        return r.returncode, out, err, seconds
+
+    def files(self):
+        return sorted(p.name for p in self.work.iterdir())
+
+
+class WindowsImport(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = Path(tempfile.mkdtemp(prefix="vitrelle-windows-import."))
+        cls.tools = Tools(cls.root)
+        corpus = cls.tools.work / "in"
+        subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_import_corpus.py"), str(corpus)],
+                       check=True)
+        subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_seashell.py"),
+                        str(corpus / "seashell.stl")], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tools.close()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def both(self, args, fault=None):
+        """Runs args on both tools (OUT in args stands for each tool's own output file);
+        returns the Linux and the Windows output bytes, or None where none was written."""
+        results, outputs = [], []
+        for windows, out in ((False, "out-linux.txt"), (True, "out-windows.txt")):
+            path = self.tools.work / out
+            path.unlink(missing_ok=True)
+            code, stdout, stderr, seconds = self.tools.run(windows, [out if a == "OUT" else a for a in args], fault)
+            results.append((code, stdout.replace(out, "OUT"), stderr.replace(out, "OUT")))
+            outputs.append(path.read_bytes() if path.exists() else None)
+            path.unlink(missing_ok=True)
+            print(f"  {'wine ' if windows else 'linux'} {seconds:6.2f} s  {' '.join(map(str, args))}", flush=True)
+        self.assertEqual(results[1], results[0], "the exe and the Linux tool answered differently")
+        return outputs
+
+    def test_every_corpus_file_gives_the_same_bytes(self):
+        cases = [(name, []) for name in CORPUS] + OPTION_CASES
+        for name, options in cases:
+            with self.subTest(name=name, options=options):
+                linux, windows = self.both(["import", f"in/{name}", "OUT"] + options)
+                self.assertIsNotNone(linux, "the Linux tool wrote nothing")
+                self.assertEqual(windows, linux, "the model files differ")
+
+    def test_failures_give_the_same_message_and_code(self):
+        work = self.tools.work
+        (work / "folder.obj").mkdir(exist_ok=True)
+        (work / "noise.xyz").write_bytes(bytes(range(256)) * 4)
+        (work / "flat.obj").write_text("v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n")
+        (work / "OUT").write_text("keep me")
+        cases = [
+            ["import", "missing.obj", "OUT"],
+            ["import", "folder.obj", "OUT"],
+            ["import", "noise.xyz", "OUT"],
+            ["import", "flat.obj", "OUT"],
+            ["import", "in/pyramid.off", "nowhere/OUT"],
+            ["import", "in/pyramid.off", "--slot", "3", "--data", "nodata"],
+            ["import", "in/pyramid.off", "OUT", "--up", "w"],
+            ["import", "in/pyramid.off"],
+            ["import", "--help"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                before = self.tools.files()
+                linux, windows = self.both(args)
+                self.assertEqual((linux, windows), (None, None))
+                self.assertEqual(self.tools.files(), before, "a failed import left a file")
+        # An existing output is kept (both tools see the same file).
+        for windows in (False, True):
+            code, _, err, _ = self.tools.run(windows, ["import", "in/pyramid.off", "OUT"])
+            self.assertEqual((code, err), (1, "vitrelle-model: OUT: exists; use --force to replace it\n"))
+        self.assertEqual((work / "OUT").read_text(), "keep me")
+
+    def test_draco_compressed_gltf_is_refused_with_a_message(self):
+        # The file need not hold a Draco stream: a file that requires the extension is
+        # refused before its meshes are read.
+        doc = json.loads((self.tools.work / "in" / "pyramid.gltf").read_text())
+        doc["extensionsUsed"] = doc["extensionsRequired"] = ["KHR_draco_mesh_compression"]
+        (self.tools.work / "draco.gltf").write_text(json.dumps(doc))
+        code, out, err, _ = self.tools.run(True, ["import", "draco.gltf", "out.txt"])
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "vitrelle-model: draco.gltf: Draco-compressed glTF meshes are not read by this build "
+                              "(the Linux tool reads them)\n")
+        self.assertFalse((self.tools.work / "out.txt").exists())
+
+    def test_slot_keeps_the_previous_file(self):
+        data = self.tools.work / "data"
+        (data / "model").mkdir(parents=True)
+        knot = data / "model" / "torus_knot.txt"
+        knot.write_text("previous")
+        code, out, err, _ = self.tools.run(True, ["import", "in/pyramid.gltf", "--slot", "5", "--data", "data"])
+        self.assertEqual((code, err), (0, ""))
+        self.assertIn("-> data/model/torus_knot.txt", out)
+        self.assertEqual((data / "model" / "torus_knot.txt.bak").read_text(), "previous")
+        code, _, err, _ = self.tools.run(True, ["import", "in/pyramid.off", "--slot", "5", "--data", "data"])
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(sorted(p.name for p in (data / "model").iterdir()), ["torus_knot.txt", "torus_knot.txt.bak"])
+        shutil.rmtree(data)
+
+    def test_a_reader_that_crashes_aborts_or_hangs_ends_in_a_message(self):
+        # The memory case takes 16 MB after 16 MB under a limit of 256 MB (the job's limit
+        # where the system keeps it, the tool's own look at the reader under Wine).
+        cases = [
+            ("crash", [], {}, "the reader crashed on this file (SIGSEGV)"),
+            ("abort", [], {}, "the reader crashed on this file (SIGABRT)"),
+            ("hang", ["--timeout", "2"], {}, "reading took longer than 2 seconds; stopped (--timeout)"),
+            ("memory", ["--max-memory", "256M"], {}, "the reader needs more memory than 256 MB (--max-memory)"),
+        ]
+        for fault, extra, env, message in cases:
+            with self.subTest(fault):
+                before = self.tools.files()
+                code, out, err, seconds = self.tools.run(True, ["import", "in/pyramid.obj", "out.txt"] + extra, fault,
+                                                         env)
+                self.assertEqual((code, out, err), (1, "", f"vitrelle-model: in/pyramid.obj: {message}\n"))
+                self.assertLess(seconds, 60)
+                self.assertEqual(self.tools.files(), before)
+
+    def test_the_reader_ends_with_the_tool(self):
+        env = dict(self.tools.env, VITRELLE_MODEL_TEST_FAULT="hang")
+        tool = subprocess.Popen(["wine", str(self.tools.exe), "import", "in/pyramid.obj", "out.txt"],
+                                cwd=self.tools.work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+
+        prefix = f"WINEPREFIX={self.tools.env['WINEPREFIX']}".encode()
+
+        def readers():
+            """The reader processes of this test's Wine prefix."""
+            ps = subprocess.run(["ps", "-eo", "pid=,args="], capture_output=True, text=True).stdout
+            found = []
+            for line in ps.splitlines():
+                if "--contained-reader" not in line:
+                    continue
+                pid = int(line.split()[0])
+                try:
+                    if prefix in Path(f"/proc/{pid}/environ").read_bytes().split(b"\0"):
+                        found.append(pid)
+                except OSError:
+                    pass  # gone meanwhile
+            return found
+
+        try:
+            deadline = time.monotonic() + 60
+            while not readers() and time.monotonic() < deadline:
+                time.sleep(0.2)
+            self.assertTrue(readers(), "no reader process appeared")
+        finally:
+            os.kill(tool.pid, signal.SIGKILL)
+            tool.wait(timeout=30)
+        deadline = time.monotonic() + 30
+        while readers() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(readers(), [], "the reader outlived its tool")
+
+
+if __name__ == "__main__":
+    if shutil.which("wine") is None or shutil.which("wineserver") is None:
+        print("NOT RUN: wine is missing (scripts/install-deps.sh test)", flush=True)
+        sys.exit(77)
+    for path in (LINUX_TOOL, ZIP):
+        if not path.exists():
+            print(f"missing {path} (./package.sh windows makes the zip)", file=sys.stderr)
+            sys.exit(1)
+    unittest.main(verbosity=2)

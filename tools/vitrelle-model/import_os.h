@@ -1,0 +1,61 @@
+// The parts of vitrelle-model import that differ between operating systems: the reader's
+// own process (fork on Linux; on Windows the tool started again with a hidden first
+// argument, in a job object), and the file operations of the write. import_os_posix.cpp
+// and import_os_win32.cpp implement the same calls; import.cpp uses only these.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vmodel::os {
+
+// What the reader does inside its process: returns "OK" plus the summary line and the
+// model text, or "ER" plus the reason. It may throw std::bad_alloc.
+using ReaderJob = std::function<std::string()>;
+
+struct ChildLimits {
+  std::uint64_t memory = 0;  // bytes the reader may use (0: no limit of our own)
+  double seconds = 0;        // after this it is stopped
+};
+
+// How the contained reader ended.
+enum class ChildEnd { kAnswered, kCannotStart, kTimedOut, kCrashed, kOutOfMemory };
+struct ChildOutcome {
+  ChildEnd end = ChildEnd::kAnswered;
+  std::string reply;   // what the reader sent ("EM" when it ran out of memory)
+  std::string detail;  // kCannotStart: the system's reason; kCrashed: the signal's name
+};
+
+// Runs job in a process of its own within the limits and collects its reply; a reader
+// past its time or its memory is ended. In the reader process itself (Windows: started
+// with kReaderChildArgument), runs job, sends the reply and ends the process: it never
+// returns there.
+ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits);
+
+// The machine's physical memory in bytes (0 when unknown).
+std::uint64_t PhysicalMemory();
+
+// Windows starts the reader as the same program with this first argument before the
+// user's own; main() calls EnterReaderChild first thing, which takes it away and
+// remembers it. Always false on Linux (the reader is a fork).
+extern const char kReaderChildArgument[];
+bool EnterReaderChild(int& argc, char**& argv);
+
+// The path as Assimp opens it (Windows: from the program's code page to UTF-8).
+std::string ReaderPath(const std::string& path);
+
+// Empty when path is a file that can be opened for reading; otherwise the reason
+// ("No such file or directory", "is a directory", ...).
+std::string CheckInput(const std::string& path);
+
+enum class Existing { kRefuse, kReplace, kBackUp };
+
+// Writes a temporary file beside path and renames it into place, so that path holds
+// either its old contents or the whole new text, never part of it. kRefuse fails when
+// path exists, kBackUp keeps an existing file as path.bak first unless a path.bak is
+// there already: the first file replaced (a slot's shipped model) is the one worth
+// keeping, and later imports only replace each other.
+bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why);
+
+}  // namespace vmodel::os

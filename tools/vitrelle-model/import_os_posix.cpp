@@ -1,0 +1,234 @@
+// The import's operating-system parts on Linux: the reader is a fork, limited by
+// setrlimit, whose reply comes back through a pipe; files are written with mkstemp, link
+// and rename.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "import_os.h"
+
+namespace vmodel::os {
+
+namespace {
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Set in the child once an allocation has failed: a crash after that is taken for want
+// of memory (an abort in a reader that cannot handle the failure, say).
+volatile sig_atomic_t gAllocationFailed = 0;
+int gReplyFd = -1;
+
+void OnAllocationFailure() {
+  gAllocationFailed = 1;
+  std::set_new_handler(nullptr);  // the allocation is tried once more, then throws
+}
+
+void OnFatalSignal(int sig) {
+  if (gAllocationFailed && gReplyFd >= 0) {
+    const char kMark[] = "EM";
+    [[maybe_unused]] const ssize_t n = ::write(gReplyFd, kMark, 2);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+[[noreturn]] void RunChild(const ReaderJob& job, std::uint64_t maxMemory, int out) {
+  // No core file, and nothing of the reader's own printing reaches the terminal.
+  const rlimit noCore = {0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+    if (null > 2) ::close(null);
+  }
+  gReplyFd = out;
+  std::set_new_handler(OnAllocationFailure);
+  for (const int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::signal(sig, OnFatalSignal);
+  if (maxMemory > 0) {
+    const rlimit space = {static_cast<rlim_t>(maxMemory), static_cast<rlim_t>(maxMemory)};
+    ::setrlimit(RLIMIT_AS, &space);
+  }
+  // Test hook: a reader that crashes, aborts, hangs or wants all the memory there is.
+  if (const char* fault = std::getenv("VITRELLE_MODEL_TEST_FAULT")) {
+    if (std::strcmp(fault, "crash") == 0) ::raise(SIGSEGV);
+    if (std::strcmp(fault, "abort") == 0) std::abort();
+    if (std::strcmp(fault, "hang") == 0)
+      for (;;) ::pause();
+    if (std::strcmp(fault, "greedy") == 0) {
+      // Grows until an allocation fails, then aborts as a reader that cannot cope does.
+      std::vector<std::vector<char>> hoard;
+      try {
+        for (;;) hoard.emplace_back(std::size_t{64} << 20, '\1');
+      } catch (const std::bad_alloc&) {
+        std::abort();
+      }
+    }
+  }
+  std::string reply;
+  try {
+    reply = job();
+  } catch (const std::bad_alloc&) {
+    gAllocationFailed = 1;
+  } catch (const std::exception& e) {
+    reply = std::string("ER") + e.what();
+  }
+  // A reader that failed after an allocation failed (Assimp reports it as its own error)
+  // failed for want of memory.
+  if (gAllocationFailed && reply.compare(0, 2, "OK") != 0) reply = "EM";
+  ::_exit(WriteAll(out, reply.data(), reply.size()) ? 0 : 3);
+}
+
+double Now() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+const char kReaderChildArgument[] = "";
+
+bool EnterReaderChild(int&, char**&) { return false; }
+
+std::string ReaderPath(const std::string& path) { return path; }
+
+std::uint64_t PhysicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
+}
+
+ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits) {
+  ChildOutcome result;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    result.end = ChildEnd::kCannotStart;
+    result.detail = std::strerror(errno);
+    return result;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    result.end = ChildEnd::kCannotStart;
+    result.detail = std::strerror(errno);
+    ::close(fds[0]), ::close(fds[1]);
+    return result;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    RunChild(job, limits.memory, fds[1]);
+  }
+  ::close(fds[1]);
+  const double deadline = Now() + limits.seconds;
+  bool timedOut = false;
+  char buf[1 << 16];
+  for (;;) {
+    const double left = deadline - Now();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p = {fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min(left * 1000 + 1, 60000.0)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.reply.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  if (timedOut) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut) {
+    result.end = ChildEnd::kTimedOut;
+  } else if (result.reply.compare(0, 2, "EM") == 0) {
+    result.end = ChildEnd::kOutOfMemory;
+  } else if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    const char* name = ::sigabbrev_np(sig);
+    result.end = ChildEnd::kCrashed;
+    result.detail = name ? "SIG" + std::string(name) : "signal " + std::to_string(sig);
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    result.reply.clear();  // no whole answer
+  }
+  return result;
+}
+
+std::string CheckInput(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) return std::strerror(errno);
+  const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  return dir ? "is a directory" : "";
+}
+
+bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = dir + "/." + name + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    why = Errno("cannot write in its directory");
+    return false;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  if (!ok) why = Errno("cannot write");
+  if (::close(fd) != 0 && ok) ok = false, why = Errno("cannot write");
+  if (ok && existing == Existing::kRefuse) {
+    // link fails rather than replace an existing file.
+    if (::link(temp.c_str(), path.c_str()) != 0) {
+      ok = false;
+      why = errno == EEXIST ? "exists; use --force to replace it" : Errno("cannot create");
+    }
+  } else if (ok) {
+    struct stat st;
+    const std::string backup = path + ".bak";
+    if (existing == Existing::kBackUp && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::lstat(backup.c_str(), &st) != 0) {
+      if (errno != ENOENT || ::link(path.c_str(), backup.c_str()) != 0) {
+        ok = false;
+        why = Errno(("cannot keep the previous file as " + backup).c_str());
+      }
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+      ok = false;
+      why = Errno("cannot replace");
+    }
+  }
+  ::unlink(temp.c_str());  // after link, or on failure; gone already after rename
+  return ok;
+}
+
+}  // namespace vmodel::os
