@@ -75,6 +75,7 @@ class Case:
     args: tuple[str, ...] = ()  # the program's command line
     prepare: object = None  # prepare(run) before the start: files in run.data, run.reference_data
     programs: tuple[str, ...] = ("linux", "windows")
+    box: str | None = None  # the start of the "Vitrelle" box's text that comes before the window
 
 
 # --- the two programs ---------------------------------------------------------------------------
@@ -128,6 +129,11 @@ class Run:
         # The pointer waits at the window's centre, as a user's would who clicked the launcher.
         place_pointer(self.session, left + w // 2, top + h // 2)
         self.process = self.program.launch(self.session, self.data, self.case.args)
+        if self.case.box is not None:
+            box = self.session.find_message_box("Vitrelle", timeout=self.program.start_timeout, program=self.process)
+            if box.text is not None and not box.text.startswith(self.case.box):
+                raise AssertionError(f"{self.program.name}: the box says {box.text!r}")
+            self.session.dismiss_message_box(box, how="return")
         self.window = self.session.find_window(CAPTION, timeout=self.program.start_timeout, program=self.process)
         self.geometry = self.session.geometry(self.window)
         g = self.geometry
@@ -475,6 +481,10 @@ def opened_text(run: Run) -> None:
     model_file_reference(run, run.data / "model" / "sphere.txt", "ball.txt")
 
 
+def broken_model(run: Run) -> None:
+    (run.data / "broken.glb").write_bytes(b"glTF\x02\x00\x00\x00 not really")
+
+
 def opened_then_digit(run: Run) -> None:
     run.expect(START, "the opened model in the plate")
     # Every digit key loads its own model afterwards, key 1 too.
@@ -505,8 +515,9 @@ CASES = [
     Case("Alt+F4 ends with 0", alt_f4, end="exit0"),
     Case("a model text file named on the command line", opened_then_digit, args=("ball.txt",),
          prepare=opened_text),
-    Case("a GLB file named on the command line", start_view, args=("my model.glb",), prepare=opened_glb,
-         programs=("linux",)),
+    Case("a GLB file named on the command line", start_view, args=("my model.glb",), prepare=opened_glb),
+    Case("a file that cannot be shown: the message, then the usual start", start_view, args=("broken.glb",),
+         prepare=broken_model, box="Unable to show the model broken.glb:"),
 ]
 
 
