@@ -122,10 +122,20 @@ class WindowsImport(unittest.TestCase):
         return outputs
 
     def test_every_corpus_file_gives_the_same_bytes(self):
-        cases = [(name, []) for name in CORPUS] + OPTION_CASES
+        # Every model the corpus generator writes (a material library is no model), the
+        # file of a vast claimed size among them: both tools refuse it alike, in seconds.
+        generated = sorted(p.name for p in (self.tools.work / "in").iterdir()
+                           if p.suffix != ".mtl" and p.name != "seashell.stl")
+        self.assertTrue(set(CORPUS) <= set(generated), "the generator no longer writes the corpus")
+        cases = [(name, []) for name in generated] + OPTION_CASES
         for name, options in cases:
             with self.subTest(name=name, options=options):
+                started = time.monotonic()
                 linux, windows = self.both(["import", f"in/{name}", "OUT"] + options)
+                if name == "vast_count.off":
+                    self.assertEqual((linux, windows), (None, None))
+                    self.assertLess(time.monotonic() - started, 20, "both tools together took longer")
+                    continue
                 self.assertIsNotNone(linux, "the Linux tool wrote nothing")
                 self.assertEqual(windows, linux, "the model files differ")
 
