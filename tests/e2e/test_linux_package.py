@@ -257,10 +257,31 @@ def case_menu_entry_starts_the_program_in_its_folder(session: xh.XSession) -> No
                              f"{entry_path.exists()}\n{done.stderr}")
 
 
+def case_opened_from_elsewhere_uses_the_data_beside_it(session: xh.XSession) -> None:
+    """Started with a model file in a folder that holds no data (as a file manager does),
+    the program takes the data beside itself and shows the room and the model."""
+    data = unpack()
+    elsewhere = data.parent.parent
+    model = elsewhere / "boat model.stl"
+    make_pyramid_stl(model)
+    program = session.start([str(data / "vitrelle"), str(model)], elsewhere)
+    window = session.find_window(CAPTION, timeout=30, program=program)
+    cwd = Path(os.readlink(f"/proc/{program.pid}/cwd"))
+    if cwd != data:
+        raise AssertionError(f"the program runs in {cwd}, not beside itself in {data}")
+    package_checks.wait_for_textured_room(session, program, session.geometry(window), "linux_package-elsewhere")
+    if session.windows_titled("Vitrelle"):
+        raise AssertionError("the program could not show the model it was started with")
+    got = session.hold_key_until_exit("Escape", program, window=window, timeout=30)
+    if got != 0:
+        raise AssertionError(f"exit code {got} after Escape; output:\n{program.output.text()}")
+
+
 CASES = [
     ("the archive holds the program, data, README, menu entry and icon", case_archive_holds_program_data_and_menu_entry),
     ("the packed README is the user's and names every runtime package", case_readme_names_every_runtime_package),
     ("the installed menu entry starts the program in its folder", case_menu_entry_starts_the_program_in_its_folder),
+    ("opened with a model from another folder: the data beside the program", case_opened_from_elsewhere_uses_the_data_beside_it),
 ]
 
 
