@@ -62,6 +62,11 @@ class Tools:
         quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
         subprocess.run(["wineboot", "-i"], env=self.env, timeout=WINE_TIMEOUT, **quiet)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=WINE_TIMEOUT, **quiet)
+        # One server for the whole class, kept while no program runs (-p), its services
+        # started once by the first run: every case then starts into a running system
+        # rather than into a server that is starting up or shutting down.
+        subprocess.run(["wineserver", "-p"], env=self.env, timeout=WINE_TIMEOUT, **quiet)
+        subprocess.run(["wine", str(self.exe), "--version"], env=self.env, timeout=WINE_TIMEOUT, **quiet)
 
     def close(self):
         for argv in (["wineserver", "-k"], ["wineserver", "-w"]):
