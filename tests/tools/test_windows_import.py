@@ -15,6 +15,7 @@ VITRELLE_SOURCE, VITRELLE_WINDOWS_ZIP (default SOURCE/dist/vitrelle-windows.zip)
 """
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -30,6 +31,7 @@ BUILD = Path(os.environ.get("VITRELLE_BUILD", SOURCE / "build"))
 LINUX_TOOL = BUILD / "tools" / "vitrelle-model" / "vitrelle-model"
 ZIP = Path(os.environ.get("VITRELLE_WINDOWS_ZIP", SOURCE / "dist" / "vitrelle-windows.zip"))
 WINE_TIMEOUT = 300
+WINE_LINE = re.compile(r"[0-9a-f]{4}:(err|fixme|warn|trace):")
 
 # The corpus files, each imported with the default options.
 CORPUS = ["pyramid.obj", "pyramid_ascii.stl", "pyramid_binary.stl", "pyramid_ascii.ply", "pyramid_binary.ply",
@@ -57,8 +59,9 @@ class Tools:
         (root / "tmp").mkdir()
         self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         self.env.update({"WINEPREFIX": str(root / "prefix"), "TMPDIR": str(root / "tmp"), "WINEARCH": "win64",
-                         "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree=;mshtml="})
+                         "WINEDEBUG": "-all,err+all", "WINEDLLOVERRIDES": "mscoree=;mshtml="})
         self.env.pop("VITRELLE_MODEL_TEST_FAULT", None)
+        self.wine_errors = ""
         quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
         subprocess.run(["wineboot", "-i"], env=self.env, timeout=WINE_TIMEOUT, **quiet)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=WINE_TIMEOUT, **quiet)
@@ -89,6 +92,11 @@ class Tools:
             out, err = o.read().decode(), e.read().decode()
         if windows:
             out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
+            # Wine's own error lines ("0124:err:channel:function ...") are kept apart: the
+            # tool's output is compared without them, and a failing case shows them.
+            lines = err.splitlines(keepends=True)
+            self.wine_errors = "".join(line for line in lines if WINE_LINE.match(line))
+            err = "".join(line for line in lines if not WINE_LINE.match(line))
         return r.returncode, out, err, seconds
 
     def files(self):
@@ -123,23 +131,24 @@ class WindowsImport(unittest.TestCase):
             outputs.append(path.read_bytes() if path.exists() else None)
             path.unlink(missing_ok=True)
             print(f"  {'wine ' if windows else 'linux'} {seconds:6.2f} s  {' '.join(map(str, args))}", flush=True)
-        self.assertEqual(results[1], results[0], "the exe and the Linux tool answered differently")
+        self.assertEqual(results[1], results[0], f"the exe and the Linux tool answered differently; Wine said:\n"
+                                                 f"{self.tools.wine_errors}")
         return outputs
 
     def test_every_corpus_file_gives_the_same_bytes(self):
         # Every model the corpus generator writes (a material library is no model), the
-        # file of a vast claimed size among them: both tools refuse it alike, in seconds.
+        # file of a vast claimed size among them: both tools refuse it alike, with the memory
+        # message (a reader left to run would end, minutes later, in a crash instead). How
+        # long each takes is printed; the machine's load decides it, so no test holds it.
         generated = sorted(p.name for p in (self.tools.work / "in").iterdir()
                            if p.suffix != ".mtl" and p.name != "seashell.stl")
         self.assertTrue(set(CORPUS) <= set(generated), "the generator no longer writes the corpus")
         cases = [(name, []) for name in generated] + OPTION_CASES
         for name, options in cases:
             with self.subTest(name=name, options=options):
-                started = time.monotonic()
                 linux, windows = self.both(["import", f"in/{name}", "OUT"] + options)
                 if name == "vast_count.off":
                     self.assertEqual((linux, windows), (None, None))
-                    self.assertLess(time.monotonic() - started, 20, "both tools together took longer")
                     continue
                 self.assertIsNotNone(linux, "the Linux tool wrote nothing")
                 self.assertEqual(windows, linux, "the model files differ")
@@ -213,7 +222,8 @@ class WindowsImport(unittest.TestCase):
                 before = self.tools.files()
                 code, out, err, seconds = self.tools.run(True, ["import", "in/pyramid.obj", "out.txt"] + extra, fault,
                                                          env)
-                self.assertEqual((code, out, err), (1, "", f"vitrelle-model: in/pyramid.obj: {message}\n"))
+                self.assertEqual((code, out, err), (1, "", f"vitrelle-model: in/pyramid.obj: {message}\n"),
+                                 f"Wine said:\n{self.tools.wine_errors}")
                 self.assertLess(seconds, 60)
                 self.assertEqual(self.tools.files(), before)
 

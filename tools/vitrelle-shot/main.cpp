@@ -1,6 +1,7 @@
 // vitrelle-shot: draws one frame with the program's own scene set-up and frame code into
 // an offscreen buffer and writes it as a PNG. Run it in a data directory, like the program.
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,8 @@ namespace {
 
 const tool::Info kInfo = {
     "vitrelle-shot",
-    "usage: vitrelle-shot [--size WxH] [--camera X,Z,YAW,PITCH] [--hologram] [--model N]\n"
-    "                     [--help-shown] [--out FILE]\n",
+    "usage: vitrelle-shot [--size WxH] [--camera X,Z,YAW,PITCH] [--bob PHASE] [--hologram]\n"
+    "                     [--model N] [--help-shown] [--out FILE]\n",
     "Draws one frame with the program's own scene set-up and frame code, offscreen, and\n"
     "writes it as a PNG. Run it in a data directory: it reads bmp/ and model/ from the\n"
     "current directory as the program does. config.ini is not read; the frame size is\n"
@@ -40,6 +41,8 @@ const tool::Info kInfo = {
     "                  along -z, a larger heading turns further left; a positive pitch\n"
     "                  looks down (the mouse keeps it within -60 to 60, this tool takes it\n"
     "                  as given). Default: the program's start camera, 1.4,7,3.6,0\n"
+    "  --bob PHASE     the walking phase: each step forward adds a tenth of its length,\n"
+    "                  and the eye rises by sin(PHASE)/50 (default 0, standing still)\n"
     "  --hologram      the model as a hologram in the plate (key H); default the plain model\n"
     "  --model N       the model of digit key N (0 to 9), loaded as the key loads it;\n"
     "                  default the start model (teapot, key 1)\n"
@@ -114,7 +117,7 @@ bool ModelLoads(const char* file) {
 
 const tool::Option kOptions[] = {
     {"--size", true}, {"--camera", true}, {"--hologram", false}, {"--model", true}, {"--help-shown", false},
-    {"--out", true},
+    {"--out", true}, {"--bob", true},
 };
 
 }  // namespace
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
   int width = 1024, height = 768, model = -1;
   bool hasCamera = false, hologram = false, help = false;
   float camera[4] = {};
+  float bob = 0.0f;
   std::string out = "shot.png";
 
   tool::Args args;
@@ -140,6 +144,8 @@ int main(int argc, char** argv) {
     } else if (name == "--camera") {
       if (!(hasCamera = ParseCamera(v, camera)))
         return tool::UsageError(kInfo, "bad camera " + v + " (want X,Z,YAW,PITCH, e.g. 1.4,7,3.6,0)");
+    } else if (name == "--bob") {
+      if (!ParseFloat(v, bob) || !std::isfinite(bob)) return tool::UsageError(kInfo, "bad walking phase " + v);
     } else if (name == "--model") {
       if (!(ParseInt(v, model) && model >= 0 && model <= 9))
         return tool::UsageError(kInfo, "bad model " + v + " (want 0 to 9)");
@@ -173,6 +179,7 @@ int main(int argc, char** argv) {
       camYaw = camera[2];
       camPitch = camera[3];
     }
+    bobPhase = bob;
     // The same steps as the digit key: load the file, then take its state.
     if (model >= 0) {
       for (const ModelKey& row : kModelTable) {
