@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "import_os.h"
 
@@ -270,20 +271,38 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& childLimits) 
   }
   if (!SetInformationJobObject(jobObject.h, JobObjectExtendedLimitInformation, &limits, sizeof limits)) return cannotStart();
 
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = null.h;
-  startup.hStdOutput = writeEnd.h;
-  startup.hStdError = null.h;
+  // The reader is made inside the job where the system takes a job list at creation: the
+  // tool then has no moment in which it could end and leave the reader behind. Elsewhere
+  // it starts suspended and is put in the job before its first instruction runs.
+  SIZE_T attributesSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &attributesSize);
+  std::vector<unsigned char> attributesBuffer(attributesSize);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributesBuffer.data());
+  const bool listMade = attributesSize > 0 && InitializeProcThreadAttributeList(attributes, 1, 0, &attributesSize);
+  const bool jobListed = listMade && UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST,
+                                                               &jobObject.h, sizeof jobObject.h, nullptr, nullptr);
+  STARTUPINFOEXW startup = {};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = null.h;
+  startup.StartupInfo.hStdOutput = writeEnd.h;
+  startup.StartupInfo.hStdError = null.h;
+  startup.lpAttributeList = jobListed ? attributes : nullptr;
   PROCESS_INFORMATION process = {};
   std::fflush(nullptr);
-  // Suspended until it is in the job, so that no instruction of it runs outside.
-  if (!CreateProcessW(exe, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
-                      nullptr, &startup, &process))
-    return cannotStart();
+  const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | (jobListed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  BOOL created = CreateProcessW(exe, command.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                &startup.StartupInfo, &process);
+  if (!created && jobListed) {  // a system that refuses the list: the old way
+    startup.StartupInfo.cb = sizeof startup.StartupInfo;
+    created = CreateProcessW(exe, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
+                             nullptr, &startup.StartupInfo, &process);
+  }
+  if (listMade) DeleteProcThreadAttributeList(attributes);
+  if (!created) return cannotStart();
   Handle child(process.hProcess), thread(process.hThread);
-  if (!AssignProcessToJobObject(jobObject.h, child.h)) {
+  BOOL inJob = FALSE;
+  if ((!IsProcessInJob(child.h, jobObject.h, &inJob) || !inJob) && !AssignProcessToJobObject(jobObject.h, child.h)) {
     cannotStart();
     TerminateProcess(child.h, 1);
     WaitForSingleObject(child.h, INFINITE);
