@@ -1,0 +1,228 @@
+// The web page in headless Chromium, held to the same pictures as the native programs: each
+// frame at a known state equals vitrelle-shot at that state (drawn from the same data
+// folder) within the tolerance below. Then the page's own parts: the pointer captured by a
+// click, walking, Escape held, and the "ended" view of a program that fails.
+//
+// Environment: VITRELLE_WEB_PAGE (the page folder, default build-web/page), VITRELLE_BUILD
+// (the Linux build tree, for vitrelle-shot and its run folder), VITRELLE_WEB_FRAMES (a
+// folder to keep the frames of a failing case in). Exit 77 when Chromium or the page is
+// missing.
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const test = require('node:test');
+const h = require('./harness');
+
+const SIZE = [1024, 768];
+// The frame-rate figure changes by itself: it is left out of every comparison.
+const FPS_FIGURE = {right: 96, bottom: 20};
+// What the tolerance absorbs: WebGL through ANGLE's SwiftShader against Mesa's OSMesa.
+// Both rasterise the same triangles, but each rounds colours by its own rule (measured:
+// 78 % of the pixels differ by 1 or 2 levels, 0.28 % by more than 4) and each decides the
+// pixels on a polygon's edge its own way (the lines along the skirting board and the
+// teapot's rim: 0.26 % beyond 8 levels). A wrong model, a wrong mode or a turn of one
+// degree changes a far larger share of the frame than PIXEL_SHARE.
+const CHANNEL_TOLERANCE = 8;
+const PIXEL_SHARE = 0.005;
+const DATA = path.join(h.BUILD, 'run');
+const START = h.START_CAMERA;
+
+let browser;
+let served;
+
+function skip(why) {
+  console.log(`NOT RUN: ${why}`);
+  process.exit(77);
+}
+
+if (!fs.existsSync('/usr/bin/chromium') && !process.env.VITRELLE_CHROMIUM) skip('chromium is missing (scripts/install-deps.sh test)');
+if (!fs.existsSync(path.join(h.PAGE, 'index.html'))) skip(`no page at ${h.PAGE} (the web build makes it)`);
+
+test.before(async () => {
+  served = await h.serve(h.PAGE);
+  browser = await h.launchBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (served) served.server.close();
+});
+
+// A page at the configured size, loaded and drawing.
+async function openPage(query = '') {
+  const page = await browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
+  page.log = log;
+  await page.setViewport({width: SIZE[0], height: SIZE[1]});
+  await page.goto(served.url + query, {waitUntil: 'load'});
+  await h.waitFor(page, () => window.vitrelle && (window.vitrelle.state !== 'loading'), 'the program to start');
+  const state = await h.pageState(page);
+  assert.strictEqual(state.state, 'running', `the program did not run: ${JSON.stringify(state)}\n${log.join('\n')}`);
+  await h.nextFrames(page, 3);
+  return page;
+}
+
+// Everything but the frame-rate figure: the figure's rectangle is copied from the reference.
+function masked(frame, ref) {
+  const out = {width: frame.width, height: frame.height, data: Buffer.from(frame.data)};
+  for (let y = 0; y < FPS_FIGURE.bottom; ++y) {
+    const start = y * frame.width * 4;
+    ref.data.copy(out.data, start, start, start + FPS_FIGURE.right * 4);
+  }
+  return out;
+}
+
+function keepFrames(label, frame, ref) {
+  const dir = process.env.VITRELLE_WEB_FRAMES;
+  if (!dir) return '';
+  fs.mkdirSync(dir, {recursive: true});
+  const slug = label.replace(/[^A-Za-z0-9]+/g, '_').slice(0, 48);
+  h.writePng(frame, path.join(dir, `${slug}.page.png`));
+  h.writePng(ref, path.join(dir, `${slug}.reference.png`));
+  return ` (frames in ${dir}/${slug}.*.png)`;
+}
+
+// The next frames show the state: a few frames are read, and the last must match.
+async function expectState(page, state, label) {
+  const ref = h.reference(DATA, state, SIZE);
+  let got;
+  for (let attempt = 0; attempt < 20; ++attempt) {
+    await h.nextFrames(page, 2);
+    const frame = await h.readCanvas(page);
+    got = h.compare(masked(frame, ref), ref, CHANNEL_TOLERANCE);
+    if (got.size && got.share <= PIXEL_SHARE) return got;
+    if (attempt === 19) {
+      assert.fail(`${label}: ${(got.share * 100).toFixed(2)} % of the pixels differ by more than ` +
+                  `${CHANNEL_TOLERANCE} (largest ${got.largest}) from vitrelle-shot at ${JSON.stringify(state)}` +
+                  keepFrames(label, frame, ref));
+    }
+  }
+  return got;
+}
+
+async function press(page, key) {
+  await page.keyboard.down(key);
+  await h.nextFrames(page, 2);
+  await page.keyboard.up(key);
+}
+
+test('the start view, each digit, H and F1 look as vitrelle-shot draws them', async () => {
+  const page = await openPage();
+  const figures = [];
+  figures.push(['start', await expectState(page, {}, 'start view')]);
+  for (const digit of [2, 3, 4, 5, 6, 7, 8, 9, 0, 1]) {
+    await press(page, `Digit${digit}`);
+    figures.push([`key ${digit}`, await expectState(page, {model: digit}, `key ${digit}`)]);
+  }
+  await press(page, 'KeyH');
+  figures.push(['H', await expectState(page, {hologram: true}, 'H')]);
+  await press(page, 'KeyH');
+  await press(page, 'F1');
+  figures.push(['F1', await expectState(page, {help: true}, 'F1')]);
+  for (const [label, got] of figures) {
+    console.log(`  ${label.padEnd(6)} ${(got.share * 100).toFixed(3)} % off, largest ${got.largest}`);
+  }
+  await page.close();
+});
+
+// --- the camera as the program keeps it --------------------------------------------------
+
+const f32 = (x) => Math.fround(x);
+const tdiv = (a, b) => Math.trunc(a / b);
+function wrap(yaw) {
+  if (yaw > 360) return f32(yaw - 360);
+  if (yaw < 0) return f32(yaw + 360);
+  return yaw;
+}
+
+test('a move of the captured pointer turns the view, W walks along it, Escape held ends with 0', async () => {
+  const page = await openPage();
+  const [cx, cy] = [SIZE[0] / 2, SIZE[1] / 2];
+  // At the middle the pointer turns nothing; the click captures it.
+  await page.mouse.move(cx, cy);
+  await page.mouse.click(cx, cy);
+  await h.waitFor(page, () => document.pointerLockElement === document.getElementById('canvas'), 'the pointer lock');
+  await expectState(page, {}, 'pointer captured');
+
+  // 200 to the left and 100 down: the window hears of a move to (cx - 200, cy + 100) and
+  // turns by 200 div 10; the next frame measures the cursor against the middle, turns by
+  // 200 div 20 and tilts by 100 div 20, and puts the cursor back (a move that turns 0).
+  await page.mouse.move(cx - 200, cy + 100);
+  const yaw = wrap(f32(wrap(f32(START[2] + tdiv(200, 10))) + tdiv(200, 20)));
+  const pitch = tdiv(100, 20);
+  const turned = [START[0], START[1], yaw, pitch];
+  await expectState(page, {camera: turned}, 'pointer moved left and down');
+
+  // W held for some frames: the steps follow the measured frame rate, so the distance is
+  // found, not predicted: the frame must equal vitrelle-shot at some point along the
+  // heading, with the eye's walking phase a tenth of the distance.
+  await page.keyboard.down('KeyW');
+  await h.nextFrames(page, 4);
+  await page.keyboard.up('KeyW');
+  await h.nextFrames(page, 2);
+  const frame = await h.readCanvas(page);
+  const rad = (yaw * Math.PI) / 180;
+  const at = (d) => ({camera: [f32(START[0] - d * Math.sin(rad)), f32(START[1] - d * Math.cos(rad)), yaw, pitch],
+                      bob: d / 10});
+  const off = (d) => {
+    const ref = h.reference(DATA, at(d), SIZE);
+    return h.compare(masked(frame, ref), ref, CHANNEL_TOLERANCE).share;
+  };
+  let best = 0;
+  for (let d = 0.5; d <= 24; d += 0.5) if (off(d) < off(best)) best = d;
+  // Golden-section search within half a unit of the best coarse point.
+  let [lo, hi] = [Math.max(0, best - 0.5), best + 0.5];
+  const g = (Math.sqrt(5) - 1) / 2;
+  for (let i = 0; i < 14; ++i) {
+    const a = hi - g * (hi - lo);
+    const b = lo + g * (hi - lo);
+    if (off(a) <= off(b)) hi = b; else lo = a;
+  }
+  const d = (lo + hi) / 2;
+  const share = off(d);
+  console.log(`  W held: ${d.toFixed(3)} units along the heading, ${(share * 100).toFixed(3)} % off`);
+  assert.ok(d >= 1, `W walked ${d} units only`);
+  if (share > PIXEL_SHARE) {
+    const ref = h.reference(DATA, at(d), SIZE);
+    assert.fail(`after W: the closest point along the heading (${d.toFixed(3)}) leaves ${(share * 100).toFixed(2)} % ` +
+                `of the pixels off${keepFrames('W held', frame, ref)}`);
+  }
+
+  // Escape held: the program ends after the frame, with exit code 0, and the page says so.
+  await page.keyboard.down('Escape');
+  await h.waitFor(page, () => window.vitrelle.state === 'ended', 'the end after Escape', 30000);
+  await page.keyboard.up('Escape');
+  const ended = await h.pageState(page);
+  assert.strictEqual(ended.exitCode, 0);
+  assert.strictEqual(ended.errorText, '');
+  const view = await page.evaluate(() => ({
+    shown: !document.getElementById('ended').hidden, code: document.getElementById('ended-code').textContent,
+    locked: document.pointerLockElement !== null}));
+  assert.deepStrictEqual(view, {shown: true, code: 'Exit code 0 (a normal end).', locked: false});
+  await page.close();
+});
+
+test('a missing start model: the error box, then the ended view with exit code 1', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({width: SIZE[0], height: SIZE[1]});
+  await page.goto(`${served.url}?remove=model/teaport.txt`, {waitUntil: 'load'});
+  const text = await h.waitFor(page, () => window.vitrelle && window.vitrelle.dialog, 'the error box');
+  assert.match(text, /^Exception \w+ in module \S+ at [0-9A-F]{8}\.\r?\nFile not found\.\r?\n$/);
+  const title = await page.$eval('.dialog h2', (e) => e.textContent);
+  assert.strictEqual(title, 'Application Error');
+  assert.strictEqual((await h.pageState(page)).state, 'running', 'the program ended before the box was closed');
+  await page.click('#dialog-ok');
+  await h.waitFor(page, () => window.vitrelle.state === 'ended', 'the end after the box', 30000);
+  const ended = await h.pageState(page);
+  assert.strictEqual(ended.exitCode, 1);
+  const view = await page.evaluate(() => ({
+    error: document.getElementById('ended-error').textContent, code: document.getElementById('ended-code').textContent,
+    restart: !!document.getElementById('restart')}));
+  assert.strictEqual(view.error, text);
+  assert.deepStrictEqual([view.code, view.restart], ['Exit code 1.', true]);
+  await page.close();
+});
