@@ -1,0 +1,29 @@
+// The web backend's GL layer (gl_layer.cpp), as the rest of the backend sees it: the
+// geometry waiting to be drawn is sent before a swap, and the font's glyphs become lists.
+#pragma once
+
+#include <cstdint>
+
+namespace plat::web {
+
+// Sends the triangles gathered since the last state change.
+void FlushGeometry();
+
+// A glyph list: glBitmap's width, height, origin and advance, and its rows (bottom row
+// first, (width + 7) / 8 bytes a row, leftmost pixel in the most significant bit).
+struct GlyphBitmap {
+  int width = 0, height = 0, xorig = 0, yorig = 0, advance = 0;
+  const unsigned char* bits = nullptr;
+};
+// Makes list `list` draw this glyph at the raster position and advance it; the glyphs
+// defined so far go into one texture when the last is defined (last = true).
+void DefineGlyphList(std::uint32_t list, const GlyphBitmap& glyph, bool last);
+
+// The pure parts, for the host tests: the box filter GLU's mipmaps use, and the
+// scaling to a power of two that comes before it.
+int NearestPowerOfTwo(int value);
+void ScaleImage(int components, int widthIn, int heightIn, const unsigned char* in, int rowBytesIn, int widthOut,
+                int heightOut, unsigned char* out);
+void HalveImage(int components, int width, int height, const unsigned char* in, unsigned char* out);
+
+}  // namespace plat::web
