@@ -57,8 +57,10 @@ add_executable(vitrelle src/app/main.cpp)
 target_compile_options(vitrelle PRIVATE ${VITRELLE_WARNINGS} -fexceptions)
 target_link_libraries(vitrelle PRIVATE vitrelle_core vitrelle_platform_web)
 set_target_properties(vitrelle PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VITRELLE_WEB_PAGE}
-  LINK_DEPENDS ${VITRELLE_WEB_RUN}/config.ini)
+  LINK_DEPENDS "${VITRELLE_WEB_RUN}/config.ini;${CMAKE_SOURCE_DIR}/src/platform/web/start.js")
 add_dependencies(vitrelle web-host-tools)
+# An error names the code address it was raised from (__builtin_return_address), which
+# needs the offset converter.
 # The loop keeps its shape: each swap hands the browser its turn (ASYNCIFY), and so do a
 # message box and a run of the model tool, which wait for the page and a worker.
 target_link_options(vitrelle PRIVATE
@@ -69,9 +71,11 @@ target_link_options(vitrelle PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME=1
   -sFORCE_FILESYSTEM=1
+  -sUSE_OFFSET_CONVERTER=1
   -sINVOKE_RUN=0
-  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS']"
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library-functions.json
+  --post-js ${CMAKE_SOURCE_DIR}/src/platform/web/start.js
   "SHELL:--preload-file ${VITRELLE_WEB_RUN}@/vitrelle")
 
 # The page beside the program.

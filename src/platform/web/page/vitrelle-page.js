@@ -40,23 +40,23 @@
     canvas: canvas,
     arguments: params.getAll('arg'),
     locateFile: function(path) { return path; },
-    preRun: [function() {
-      FS.chdir('/vitrelle');
-      params.getAll('remove').forEach(function(path) {
-        try { FS.unlink('/vitrelle/' + path); } catch (e) { console.warn('remove=' + path + ': no such file'); }
-      });
-    }],
     setStatus: function(text) {
       var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
       if (m) $('loading-bar').style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
       if (text) $('loading-text').textContent = text;
     },
     onRuntimeInitialized: function() {
+      // The data package is in place now: the run folder at /vitrelle, where the program
+      // starts.
+      FS.chdir('/vitrelle');
+      params.getAll('remove').forEach(function(path) {
+        try { FS.unlink('/vitrelle/' + path); } catch (e) { console.warn('remove=' + path + ': no such file'); }
+      });
       hooks.state = 'running';
       $('loading').hidden = true;
       $('hint').hidden = false;
       canvas.focus();
-      Module.callMain(Module.arguments);
+      Module.vitrelleStart(Module.arguments);
     },
     onExit: function(code) { ended(code); },
     onAbort: function(what) { ended(-1, 'The program stopped: ' + what); },
