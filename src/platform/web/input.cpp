@@ -115,10 +115,6 @@ EM_JS(void, SetPagePointerShown, (int shown), {
   if (Module.canvas) Module.canvas.style.cursor = shown ? "default" : "none";
 });
 
-EM_JS(void, ReleasePagePointer, (), {
-  if (document.pointerLockElement && document.exitPointerLock) document.exitPointerLock();
-});
-
 struct KeyName {
   const char* code;
   int vk;
@@ -237,12 +233,12 @@ void PumpEvents() {
         if (const int vk = VirtualKey(text, v[1], v[3] != 0)) KeyEvent(vk, v[0] != 0, v[2] != 0);
         break;
       case kMove:
+        // Only a locked pointer moves the program's cursor: unlocked, the pointer is the
+        // page's, as a mouse outside the window is not the program's.
         if (v[4] != 0) {
           s.cursorX += v[2];
           s.cursorY += v[3];
           MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
-        } else {
-          MouseMoved(v[0], v[1]);
         }
         break;
       case kButton:
@@ -263,8 +259,7 @@ void PumpEvents() {
         }
         break;
       case kLock:
-        // Keys held when the browser took the pointer back stay as the page reports them.
-        s.captured = v[0] != 0;
+        s.pointerLocked = v[0] != 0;
         break;
       default:
         break;
@@ -298,13 +293,14 @@ int ShowMouseCursor(bool show) {
   return s.cursorCounter;
 }
 
-// The pointer lock is the page's capture; it needs a click, so it is asked for there.
-void CaptureMouse(Handle) {}
-
-void ReleaseMouse() {
-  Get().captured = false;
-  ReleasePagePointer();
+// Capture as Windows means it (the window keeps the mouse's messages while a button is
+// down) is what a page has anyway. The pointer lock is another thing: a click takes it,
+// the browser lets it go (Escape), and the page when the program ends.
+void CaptureMouse(Handle wnd) {
+  if (wnd == web::kWindow) Get().captured = true;
 }
+
+void ReleaseMouse() { Get().captured = false; }
 
 std::string DroppedFileName(WParam drop) {
   web::State& s = Get();

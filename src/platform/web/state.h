@@ -22,9 +22,12 @@
 //      [ ] no WM_CHAR, WM_CLOSE (a page is closed by the browser, which ends everything),
 //      WM_ACTIVATE, focus or paint messages.
 //  [X] cursor: a virtual one. While the pointer is locked to the canvas its movements
-//      move the cursor, and putting it somewhere is exact, so mouse look works as on the
-//      desktop; a click on the canvas locks the pointer. Unlocked, the cursor stays where
-//      it was last put. The show counter is kept; at or above 0 the page's pointer shows.
+//      move the cursor (and come as WM_MOUSEMOVE), and putting it somewhere is exact, so
+//      mouse look works as on the desktop; a click on the canvas locks the pointer.
+//      Unlocked, the pointer is the page's: the cursor stays where it was last put and
+//      its moves are not the program's (as a mouse outside the window). The show counter
+//      is kept; at or above 0 the page's pointer shows. Capture is kept as a flag: the
+//      page has the mouse's messages while a button is down anyway.
 //  [X] message boxes: a dialog on the page, waited for until its OK is pressed.
 //  [X] files: the data package in memory (Emscripten's MEMFS, the run folder at
 //      /vitrelle, the current directory at the start), backslashes as separators, Win32
@@ -74,6 +77,7 @@ struct State {
   int cursorCounter = 0;
   int cursorX = 0, cursorY = 0;
   bool captured = false;
+  bool pointerLocked = false;
 
   bool altDown = false;
   bool ctrlDown = false;
