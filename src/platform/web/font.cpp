@@ -13,7 +13,8 @@ struct HudGlyph {
   unsigned offset;
 };
 
-#include "hud_glyphs.inc"
+// Written at build time by hud-glyphs (build-web/generated), hence no file of this tree.
+#include <hud_glyphs.inc>
 
 }  // namespace
 
