@@ -9,8 +9,7 @@ resolves it and must land in a layer its file may use:
   a backend (platform/<name>/) -> seam, base, its own folder
   tools, bench, fuzz -> src/ and tools/, never tests/
 In src/, window-system headers (<windows.h>, <SDL.h>, <X11/...>, FreeType, fontconfig,
-Emscripten's)
-belong to the backends alone, and OpenGL comes through base/glinc.h.
+Emscripten's) belong to the backends alone, and OpenGL comes through base/glinc.h.
 
 Prints "file:line: message" for each breach and exits 1; exits 0 when there is none.
 --root DIR checks another tree; --self-test checks the checker on a tree it makes.
