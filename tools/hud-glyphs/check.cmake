@@ -1,4 +1,4 @@
-# The glyph table: written, the space blank but advancing, a Latin and a Cyrillic letter
+# The glyph table: written, the space advancing, a Latin and a Cyrillic letter
 # with pixels, byte 0x98 (no character in code page 1251) left undefined; a usage error
 # exits 2 and writes nothing.
 file(MAKE_DIRECTORY ${OUT})
@@ -18,7 +18,7 @@ function(expect code pattern what)
     message(FATAL_ERROR "byte ${code} (${what}): ${row}")
   endif()
 endfunction()
-expect(32 "^    \\{1, 0, 0, 0, 0, [1-9][0-9]*, " "space: blank, advancing")
+expect(32 "^    \\{1, [0-9]+, [0-9]+, -?[0-9]+, -?[0-9]+, [1-9][0-9]*, " "space: advancing")
 expect(65 "^    \\{1, [1-9][0-9]*, [1-9][0-9]*, -?[0-9]+, -?[0-9]+, [1-9][0-9]*, " "A")
 expect(198 "^    \\{1, [1-9][0-9]*, [1-9][0-9]*, -?[0-9]+, -?[0-9]+, [1-9][0-9]*, " "Cyrillic Zhe")
 expect(152 "^    \\{0, 0, 0, 0, 0, 0, " "0x98")

@@ -418,92 +418,6 @@ void DefineGlyphList(std::uint32_t list, const GlyphBitmap& glyph, bool last) {
   if (last) BuildAtlas();
 }
 
-// GLU's rule: to the power of two whose two highest bits the value shares, rounding
-// up when the two bits below the top are both set (3 * 2^k), else down.
-int NearestPowerOfTwo(int value) {
-  if (value <= 0) return -1;
-  int result = 1;
-  unsigned v = static_cast<unsigned>(value);
-  for (;;) {
-    if (v == 1) return result;
-    if (v == 3) return result * 4;
-    v >>= 1;
-    result *= 2;
-  }
-}
-
-// A box filter over the input area each output pixel covers (at least one input pixel
-// wide), the input read around its edges; GLU's scaling.
-void ScaleImage(int components, int widthIn, int heightIn, const unsigned char* in, int rowBytesIn, int widthOut,
-                int heightOut, unsigned char* out) {
-  const float convy = static_cast<float>(heightIn) / static_cast<float>(heightOut);
-  const float convx = static_cast<float>(widthIn) / static_cast<float>(widthOut);
-  const float halfconvx = convx / 2, halfconvy = convy / 2;
-  for (int i = 0; i < heightOut; ++i) {
-    const float yc = convy * (static_cast<float>(i) + 0.5f);
-    const float highy = heightIn > heightOut ? yc + halfconvy : yc + 0.5f;
-    const float lowy = heightIn > heightOut ? yc - halfconvy : yc - 0.5f;
-    for (int j = 0; j < widthOut; ++j) {
-      const float xc = convx * (static_cast<float>(j) + 0.5f);
-      const float highx = widthIn > widthOut ? xc + halfconvx : xc + 0.5f;
-      const float lowx = widthIn > widthOut ? xc - halfconvx : xc - 0.5f;
-      float totals[4] = {0, 0, 0, 0};
-      float area = 0;
-      float y = lowy;
-      int yint = static_cast<int>(std::floor(y));
-      while (y < highy) {
-        const int yindex = ((yint % heightIn) + heightIn) % heightIn;
-        const float ypercent = highy < static_cast<float>(yint + 1) ? highy - y : static_cast<float>(yint + 1) - y;
-        float x = lowx;
-        int xint = static_cast<int>(std::floor(x));
-        while (x < highx) {
-          const int xindex = ((xint % widthIn) + widthIn) % widthIn;
-          const float xpercent = highx < static_cast<float>(xint + 1) ? highx - x : static_cast<float>(xint + 1) - x;
-          const float percent = xpercent * ypercent;
-          area += percent;
-          const unsigned char* p = in + static_cast<std::size_t>(yindex) * static_cast<std::size_t>(rowBytesIn) +
-                                   static_cast<std::size_t>(xindex * components);
-          for (int k = 0; k < components; ++k) totals[k] += static_cast<float>(p[k]) * percent;
-          ++xint;
-          x = static_cast<float>(xint);
-        }
-        ++yint;
-        y = static_cast<float>(yint);
-      }
-      unsigned char* o = out + (static_cast<std::size_t>(i) * static_cast<std::size_t>(widthOut) + static_cast<std::size_t>(j)) *
-                                   static_cast<std::size_t>(components);
-      for (int k = 0; k < components; ++k) {
-        const float v = (totals[k] + 0.5f) / area;
-        o[k] = static_cast<unsigned char>(v > 255.0f ? 255.0f : v);
-      }
-    }
-  }
-}
-
-// The next mipmap level: each 2x2 block averaged (rounded); a level one pixel wide or
-// high averages pairs (rounded down), as GLU does.
-void HalveImage(int components, int width, int height, const unsigned char* in, unsigned char* out) {
-  const int w2 = width > 1 ? width / 2 : 1, h2 = height > 1 ? height / 2 : 1;
-  const std::size_t row = static_cast<std::size_t>(width * components);
-  for (int i = 0; i < h2; ++i)
-    for (int j = 0; j < w2; ++j)
-      for (int k = 0; k < components; ++k) {
-        unsigned char* o = out + (static_cast<std::size_t>(i * w2 + j) * static_cast<std::size_t>(components)) + k;
-        if (width > 1 && height > 1) {
-          const unsigned char* s = in + static_cast<std::size_t>(2 * i) * row + static_cast<std::size_t>(2 * j * components + k);
-          *o = static_cast<unsigned char>((s[0] + s[components] + s[row] + s[row + static_cast<std::size_t>(components)] + 2) / 4);
-        } else if (width > 1) {
-          const unsigned char* s = in + static_cast<std::size_t>(2 * j * components + k);
-          *o = static_cast<unsigned char>((s[0] + s[components]) / 2);
-        } else if (height > 1) {
-          const unsigned char* s = in + static_cast<std::size_t>(2 * i) * row + static_cast<std::size_t>(k);
-          *o = static_cast<unsigned char>((s[0] + s[row]) / 2);
-        } else {
-          *o = in[k];
-        }
-      }
-}
-
 }  // namespace plat::web
 
 using plat::web::L;
@@ -748,42 +662,14 @@ GLint vgluBuild2DMipmaps(GLenum target, GLint components, GLint width, GLint hei
     return GLU_INVALID_ENUM;
   if (width < 1 || height < 1) return GLU_INVALID_VALUE;
   plat::web::FlushGeometry();
-  const int c = 3;
-  const int rowIn = (width * c + 3) / 4 * 4;
-  int w = plat::web::NearestPowerOfTwo(width), h = plat::web::NearestPowerOfTwo(height);
   GLint largest = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-  while (largest > 0 && (w > largest || h > largest)) {
-    if (w > 1) w /= 2;
-    if (h > 1) h /= 2;
-  }
-  std::vector<unsigned char> level(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * c);
-  const auto* in = static_cast<const unsigned char*>(data);
-  if (w == width && h == height) {
-    for (int r = 0; r < h; ++r)
-      std::memcpy(&level[static_cast<std::size_t>(r * w * c)], in + static_cast<std::size_t>(r) * rowIn,
-                  static_cast<std::size_t>(w * c));
-  } else if (w * 2 == width && h * 2 == height) {
-    std::vector<unsigned char> packed(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * c);
-    for (int r = 0; r < height; ++r)
-      std::memcpy(&packed[static_cast<std::size_t>(r * width * c)], in + static_cast<std::size_t>(r) * rowIn,
-                  static_cast<std::size_t>(width * c));
-    plat::web::HalveImage(c, width, height, packed.data(), level.data());
-  } else {
-    plat::web::ScaleImage(c, width, height, in, rowIn, w, h, level.data());
-  }
+  const std::vector<plat::web::MipmapLevel> levels =
+      plat::web::BuildMipmapLevels(width, height, static_cast<const unsigned char*>(data), largest);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  std::vector<unsigned char> next;
-  for (int lod = 0;; ++lod) {
-    glTexImage2D(target, lod, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, level.data());
-    if (w == 1 && h == 1) break;
-    const int w2 = w > 1 ? w / 2 : 1, h2 = h > 1 ? h / 2 : 1;
-    next.resize(static_cast<std::size_t>(w2) * static_cast<std::size_t>(h2) * c);
-    plat::web::HalveImage(c, w, h, level.data(), next.data());
-    level.swap(next);
-    w = w2;
-    h = h2;
-  }
+  for (std::size_t lod = 0; lod < levels.size(); ++lod)
+    glTexImage2D(target, static_cast<GLint>(lod), GL_RGB, levels[lod].width, levels[lod].height, 0, GL_RGB,
+                 GL_UNSIGNED_BYTE, levels[lod].rgb.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   return 0;
 }

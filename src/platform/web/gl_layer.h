@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace plat::web {
 
@@ -19,11 +20,18 @@ struct GlyphBitmap {
 // defined so far go into one texture when the last is defined (last = true).
 void DefineGlyphList(std::uint32_t list, const GlyphBitmap& glyph, bool last);
 
-// The pure parts, for the host tests: the box filter GLU's mipmaps use, and the
-// scaling to a power of two that comes before it.
+// gluBuild2DMipmaps' own steps (mipmaps.cpp, no GL): the power of two a side is scaled
+// to, the scaling (in: rows rowBytesIn apart; out: packed rows), and the next level.
 int NearestPowerOfTwo(int value);
 void ScaleImage(int components, int widthIn, int heightIn, const unsigned char* in, int rowBytesIn, int widthOut,
                 int heightOut, unsigned char* out);
 void HalveImage(int components, int width, int height, const unsigned char* in, unsigned char* out);
+// Every level gluBuild2DMipmaps makes of an RGB picture (rows padded to 4 bytes), from
+// the scaled base down to 1x1, each level's rows packed; largest caps a side (0: none).
+struct MipmapLevel {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+};
+std::vector<MipmapLevel> BuildMipmapLevels(int width, int height, const unsigned char* rgb, int largest);
 
 }  // namespace plat::web
