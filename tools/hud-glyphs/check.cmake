@@ -1,6 +1,6 @@
 # The glyph table: written, the space advancing, a Latin and a Cyrillic letter
-# with pixels, byte 0x98 (no character in code page 1251) left undefined; a usage error
-# exits 2 and writes nothing.
+# with pixels, byte 0x98 (no character in code page 1251) left undefined. (Usage errors
+# and failures: tests/tools/test_conventions.py.)
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${TOOL} --out ${OUT}/glyphs.inc RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
@@ -22,11 +22,3 @@ expect(32 "^    \\{1, [0-9]+, [0-9]+, -?[0-9]+, -?[0-9]+, [1-9][0-9]*, " "space:
 expect(65 "^    \\{1, [1-9][0-9]*, [1-9][0-9]*, -?[0-9]+, -?[0-9]+, [1-9][0-9]*, " "A")
 expect(198 "^    \\{1, [1-9][0-9]*, [1-9][0-9]*, -?[0-9]+, -?[0-9]+, [1-9][0-9]*, " "Cyrillic Zhe")
 expect(152 "^    \\{0, 0, 0, 0, 0, 0, " "0x98")
-execute_process(COMMAND ${TOOL} --out RESULT_VARIABLE rc ERROR_QUIET)
-if(NOT rc EQUAL 2)
-  message(FATAL_ERROR "--out without a file: exit ${rc}, not 2")
-endif()
-execute_process(COMMAND ${TOOL} --out ${OUT}/no/such/dir/glyphs.inc RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(NOT rc EQUAL 1 OR NOT err MATCHES "^hud-glyphs: ")
-  message(FATAL_ERROR "an unwritable file: exit ${rc}, ${err}")
-endif()
