@@ -29,7 +29,7 @@ add_custom_command(OUTPUT ${VITRELLE_WEB_GLYPHS}
   COMMENT "Writing the HUD glyph table" VERBATIM)
 
 set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp dialogs.cpp files.cpp font.cpp fpu.cpp
-    process.cpp gl_layer.cpp mipmaps.cpp)
+    process.cpp keys.cpp gl_layer.cpp mipmaps.cpp)
 list(TRANSFORM VITRELLE_WEB_SOURCES PREPEND src/platform/web/)
 add_library(vitrelle_platform_web STATIC ${VITRELLE_WEB_SOURCES} ${VITRELLE_WEB_GLYPHS})
 target_include_directories(vitrelle_platform_web PUBLIC src PRIVATE ${CMAKE_BINARY_DIR}/generated)

@@ -98,6 +98,10 @@ void PumpEvents();
 // The page starts listening to the canvas and the keyboard (input.cpp).
 void InstallListeners();
 
+// The virtual key of a KeyboardEvent: its code, the Latin letter its key gave ('A'..'Z',
+// else 0), whether NumLock was on; 0 for a key without one (keys.cpp).
+int VirtualKeyOfCode(const char* code, int letter, bool numLock);
+
 // Milliseconds since the page started.
 double Now();
 
