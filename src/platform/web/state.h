@@ -19,8 +19,9 @@
 //      WM_MOUSEMOVE (merged), left, right and middle buttons, WM_MOUSEWHEEL, WM_TIMER
 //      (one timer, low priority, never two pending), WM_DROPFILES (a file dropped on the
 //      page), WM_QUIT. A full queue (512) drops the newest message.
-//      [ ] no WM_CHAR, WM_CLOSE (a page is closed by the browser, which ends everything),
-//      WM_ACTIVATE, focus or paint messages.
+//      WM_CLOSE only from Alt+F4, when the browser lets the page have it (a page is
+//      closed by the browser, which ends everything). [ ] no WM_CHAR, WM_ACTIVATE, focus
+//      or paint messages.
 //  [X] cursor: a virtual one. While the pointer is locked to the canvas its movements
 //      move the cursor (and come as WM_MOUSEMOVE), and putting it somewhere is exact, so
 //      mouse look works as on the desktop; a click on the canvas locks the pointer.
