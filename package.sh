@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release archives in dist/: `./package.sh windows` gives vitrelle-windows.zip
 # (the static exe), `./package.sh linux` gives vitrelle-linux.tar.gz; no argument makes both.
+# `./package.sh web` gives the folder dist/vitrelle-web/ (the page, the program as
+# WebAssembly, its data package, the model tool's worker when built), which any static
+# web server can serve as it is, and the same as dist/vitrelle-web.zip.
 # Each holds the program, its data directory (config.ini, bmp/, model/) and the user's
 # README.md (packaging/README.md); the Linux one also its menu entry and icon.
 set -euo pipefail
@@ -9,6 +12,7 @@ cd "$(dirname "$0")"
 # Build trees: the same ones test.sh uses, unless told otherwise (a helper's own tree).
 build=${VITRELLE_BUILD_DIR:-build}
 build_windows=${VITRELLE_WINDOWS_BUILD_DIR:-build-windows}
+build_web=${VITRELLE_WEB_BUILD_DIR:-build-web}
 jobs=${VITRELLE_JOBS:-$(nproc)}
 mingw_objdump=x86_64-w64-mingw32-objdump
 mingw_strip=x86_64-w64-mingw32-strip
@@ -142,10 +146,41 @@ package_linux() {
   echo "dist/vitrelle-linux.tar.gz: $(stat -c %s dist/vitrelle-linux.tar.gz) bytes"
 }
 
+package_web() {
+  need cmake ninja emcmake
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  emcmake cmake -S . -B "$build_web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build_web" -j "$jobs"
+  local page=$build_web/page f
+  for f in index.html vitrelle-page.js vitrelle-page.css vitrelle.js vitrelle.wasm vitrelle.data; do
+    [ -f "$page/$f" ] || die "$page/$f was not built"
+  done
+
+  local stage
+  new_stage
+  local dir=$stage/vitrelle-web
+  mkdir "$dir"
+  cp "$page"/index.html "$page"/vitrelle-page.js "$page"/vitrelle-page.css \
+    "$page"/vitrelle.js "$page"/vitrelle.wasm "$page"/vitrelle.data "$dir/"
+  # The model tool, for models dropped onto the page, where its build has put it.
+  for f in vitrelle-model.js vitrelle-model.wasm vitrelle-model-worker.js; do
+    [ -f "$page/$f" ] && cp "$page/$f" "$dir/"
+  done
+  [ -f "$dir/vitrelle-model-worker.js" ] || echo "package.sh: no model tool in $page: a dropped model other than a model text will not show" >&2
+  normalise "$dir"
+
+  mkdir -p dist
+  rm -rf dist/vitrelle-web dist/vitrelle-web.zip
+  cp -a "$dir" dist/vitrelle-web
+  (cd "$stage" && python3 -m zipfile -c "$OLDPWD/dist/vitrelle-web.zip" vitrelle-web)
+  echo "dist/vitrelle-web/: $(du -sb dist/vitrelle-web | cut -f1) bytes; dist/vitrelle-web.zip: $(stat -c %s dist/vitrelle-web.zip) bytes"
+}
+
 need python3 git tar gzip
 case "${1:-all}" in
   windows) package_windows ;;
   linux) package_linux ;;
+  web) package_web ;;
   all) package_linux && package_windows ;;
-  *) die "usage: ./package.sh [windows|linux]" ;;
+  *) die "usage: ./package.sh [windows|linux|web]" ;;
 esac

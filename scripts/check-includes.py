@@ -8,8 +8,8 @@ resolves it and must land in a layer its file may use:
   seam (platform/platform.h) -> nothing of ours
   a backend (platform/<name>/) -> seam, base, its own folder
   tools, bench, fuzz -> src/ and tools/, never tests/
-In src/, window-system headers (<windows.h>, <SDL.h>, <X11/...>, FreeType, fontconfig)
-belong to the backends alone, and OpenGL comes through base/glinc.h.
+In src/, window-system headers (<windows.h>, <SDL.h>, <X11/...>, FreeType, fontconfig,
+Emscripten's) belong to the backends alone, and OpenGL comes through base/glinc.h.
 
 Prints "file:line: message" for each breach and exits 1; exits 0 when there is none.
 --root DIR checks another tree; --self-test checks the checker on a tree it makes.
@@ -30,7 +30,7 @@ MAY_USE = {
     "base": {"base"},
     "seam": set(),
 }
-WINDOW_SYSTEM = re.compile(r"^(windows\.h|SDL[^/]*\.h|SDL2/|X11/|fontconfig/|ft2build\.h|freetype/)")
+WINDOW_SYSTEM = re.compile(r"^(windows\.h|SDL[^/]*\.h|SDL2/|X11/|fontconfig/|ft2build\.h|freetype/|emscripten[./])")
 
 
 def layer_of(rel):
@@ -128,6 +128,8 @@ SELF_TEST_CASES = [
     ("src/app/win.cpp", "#include <windows.h>\n", "only a backend may include it"),
     ("src/scene/gl.cpp", "#include <GL/gl.h>\n", "OpenGL comes through"),
     ("src/platform/sdl/sdl.cpp", "#include <SDL.h>\n", None),
+    ("src/scene/page.cpp", "#include <emscripten/html5.h>\n", "only a backend may include it"),
+    ("src/platform/web/page.cpp", "#include <emscripten.h>\n", None),
 ]
 
 

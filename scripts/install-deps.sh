@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs the system packages the project needs, skipping what is already there.
-# Usage: scripts/install-deps.sh [run|test]   (test adds what the test suites need)
+# Usage: scripts/install-deps.sh [run|web|test]   (web adds the web build's compiler, test
+# adds what the test suites need)
 set -euo pipefail
 mode=${1:-run}
 
 packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base
   libgl-dev libglu1-mesa-dev libstb-dev libosmesa6-dev libassimp-dev libmeshoptimizer-dev)
+if [ "$mode" = web ]; then
+  # Emscripten and its optimizer; the web build also builds host tools with the run set.
+  packages+=(emscripten binaryen python3)
+  command -v node >/dev/null || packages+=(nodejs)
+fi
 if [ "$mode" = test ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev x11-xkb-utils
     xvfb xdotool x11-utils imagemagick python3 desktop-file-utils libglib2.0-bin

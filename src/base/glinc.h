@@ -1,5 +1,6 @@
 // OpenGL 1.1 and GLU headers without the Windows header: on Windows gl.h only needs the
-// two calling-convention macros, which are defined here when missing.
+// two calling-convention macros, which are defined here when missing. In the web build
+// the calls the browser's GL lacks are routed to the web backend's GL layer (glweb.h).
 #pragma once
 
 #if defined(_WIN32)
@@ -19,6 +20,10 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+
+#if defined(__EMSCRIPTEN__) && !defined(VITRELLE_GL_LAYER)
+#include "base/glweb.h"
+#endif
 
 #ifdef VITRELLE_DEFINED_APIENTRY
 #undef APIENTRY

@@ -1,4 +1,4 @@
-"""The command-line conventions of the three tools, as one table.
+"""The command-line conventions of the tools, as one table.
 
 Every tool answers --help on stdout and --version with exit 0, reports a usage error on
 stderr with exit 2 and its usage line, and a failure with exit 1 as "TOOL: FILE: message".
@@ -24,6 +24,7 @@ TOOLS = {
     "make-assets": BUILD / "tools/make-assets/make-assets",
     "vitrelle-model": BUILD / "tools/vitrelle-model/vitrelle-model",
     "vitrelle-shot": BUILD / "tools/vitrelle-shot/vitrelle-shot",
+    "hud-glyphs": BUILD / "tools/hud-glyphs/hud-glyphs",
 }
 RUN_DIR = BUILD / "run"  # the generated data directory
 
@@ -106,6 +107,11 @@ CASES += [
     ("vitrelle-shot", ["--size", "8x8", "--out", "no/such/dir/x.png"], data_dir(), 1, None,
      r"\Avitrelle-shot: no/such/dir/x.png: .+\n\Z"),
     ("vitrelle-shot", ["--size=8x8", "--out", "x.png"], data_dir(), 0, None, None),
+    ("hud-glyphs", [], nothing, 2, None, usage("hud-glyphs")),
+    ("hud-glyphs", ["--out"], nothing, 2, None, usage("hud-glyphs")),
+    ("hud-glyphs", ["--out", "a.inc", "b"], nothing, 2, None, usage("hud-glyphs")),
+    ("hud-glyphs", ["--out", "no/such/dir/glyphs.inc"], nothing, 1, None,
+     r"\Ahud-glyphs: no/such/dir/glyphs.inc: cannot write the table\n\Z"),
 ]
 
 

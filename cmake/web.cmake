@@ -1,0 +1,91 @@
+# The web build (emcmake cmake -S . -B build-web): the program as vitrelle.js +
+# vitrelle.wasm with its data package vitrelle.data (the run folder), and the page, all in
+# build-web/page. The backend is src/platform/web: html5 events, a WebGL context under
+# Emscripten's legacy GL emulation, and our GL layer over it for what the emulation lacks.
+#
+# The run folder and the HUD glyph table come from host programs (make-assets, hud-glyphs),
+# built by the host compiler in a tree of their own, build-web/host.
+include(ExternalProject)
+set(VITRELLE_WEB_HOST ${CMAKE_BINARY_DIR}/host)
+set(VITRELLE_WEB_RUN ${VITRELLE_WEB_HOST}/run)
+set(VITRELLE_WEB_PAGE ${CMAKE_BINARY_DIR}/page)
+set(VITRELLE_WEB_GLYPHS ${CMAKE_BINARY_DIR}/generated/hud_glyphs.inc)
+find_program(VITRELLE_HOST_CC NAMES cc gcc REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(VITRELLE_HOST_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+ExternalProject_Add(web-host-tools
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${VITRELLE_WEB_HOST}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DVITRELLE_TESTS=OFF
+             -DCMAKE_C_COMPILER=${VITRELLE_HOST_CC} -DCMAKE_CXX_COMPILER=${VITRELLE_HOST_CXX}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target run-data hud-glyphs
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${VITRELLE_WEB_RUN}/config.ini ${VITRELLE_WEB_HOST}/tools/hud-glyphs/hud-glyphs
+  USES_TERMINAL_BUILD ON)
+
+add_custom_command(OUTPUT ${VITRELLE_WEB_GLYPHS}
+  COMMAND ${VITRELLE_WEB_HOST}/tools/hud-glyphs/hud-glyphs --out ${VITRELLE_WEB_GLYPHS}
+  DEPENDS web-host-tools ${VITRELLE_WEB_HOST}/tools/hud-glyphs/hud-glyphs
+  COMMENT "Writing the HUD glyph table" VERBATIM)
+
+set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp dialogs.cpp files.cpp font.cpp fpu.cpp
+    process.cpp keys.cpp gl_layer.cpp mipmaps.cpp)
+list(TRANSFORM VITRELLE_WEB_SOURCES PREPEND src/platform/web/)
+add_library(vitrelle_platform_web STATIC ${VITRELLE_WEB_SOURCES} ${VITRELLE_WEB_GLYPHS})
+target_include_directories(vitrelle_platform_web PUBLIC src PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_compile_options(vitrelle_platform_web PRIVATE ${VITRELLE_WARNINGS})
+
+# Errors travel as C++ exceptions (out of the window procedure, into the program body).
+foreach(target vitrelle_core vitrelle_platform_web)
+  target_compile_options(${target} PRIVATE -fexceptions)
+endforeach()
+# The image loader's header-only stb comes from the build machine (libstb-dev) through a
+# directory holding only a link to it, so the rest of /usr/include stays out of sight.
+set(VITRELLE_STB_ONLY_INCLUDE ${CMAKE_BINARY_DIR}/stb-only-include)
+if(NOT EXISTS ${VITRELLE_STB_ONLY_INCLUDE}/stb)
+  file(MAKE_DIRECTORY ${VITRELLE_STB_ONLY_INCLUDE})
+  file(CREATE_LINK /usr/include/stb ${VITRELLE_STB_ONLY_INCLUDE}/stb SYMBOLIC)
+endif()
+target_include_directories(vitrelle_core SYSTEM PUBLIC ${VITRELLE_STB_ONLY_INCLUDE})
+# The toolchain's C++ library lacks the floating-point forms of <charconv>.
+target_compile_options(vitrelle_core PRIVATE -include ${CMAKE_SOURCE_DIR}/src/platform/web/charconv_floats.h)
+
+# Emscripten's Browser library, which makes the context as the emulation needs it (a '$'
+# that no shell or build tool should see, so it is given in a file).
+file(WRITE ${CMAKE_BINARY_DIR}/library-functions.json "[\"$Browser\"]\n")
+add_executable(vitrelle src/app/main.cpp)
+target_compile_options(vitrelle PRIVATE ${VITRELLE_WARNINGS} -fexceptions)
+target_link_libraries(vitrelle PRIVATE vitrelle_core vitrelle_platform_web)
+set_target_properties(vitrelle PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VITRELLE_WEB_PAGE}
+  LINK_DEPENDS "${VITRELLE_WEB_RUN}/config.ini;${CMAKE_SOURCE_DIR}/src/platform/web/start.js")
+add_dependencies(vitrelle web-host-tools)
+# An error names the code address it was raised from (__builtin_return_address), which
+# needs the offset converter.
+# The loop keeps its shape: each swap hands the browser its turn (ASYNCIFY), and so do a
+# message box and a run of the model tool, which wait for the page and a worker.
+target_link_options(vitrelle PRIVATE
+  -fexceptions
+  -sLEGACY_GL_EMULATION=1
+  -sASYNCIFY=1
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1
+  -sFORCE_FILESYSTEM=1
+  -sUSE_OFFSET_CONVERTER=1
+  -sINVOKE_RUN=0
+  "-sEXPORTED_RUNTIME_METHODS=['FS']"
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library-functions.json
+  --post-js ${CMAKE_SOURCE_DIR}/src/platform/web/start.js
+  "SHELL:--preload-file ${VITRELLE_WEB_RUN}@/vitrelle")
+
+# The page beside the program.
+file(GLOB VITRELLE_WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/page/*)
+set(page_outputs)
+foreach(file ${VITRELLE_WEB_PAGE_FILES})
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VITRELLE_WEB_PAGE}/${name}
+    DEPENDS ${file} VERBATIM)
+  list(APPEND page_outputs ${VITRELLE_WEB_PAGE}/${name})
+endforeach()
+add_custom_target(web-page ALL DEPENDS ${page_outputs})

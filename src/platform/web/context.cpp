@@ -1,0 +1,71 @@
+// Web backend, GL contexts: the canvas's WebGL context (depth, stencil, no alpha, the
+// drawing buffer kept after a frame so the page can be read back), made as Emscripten's
+// own libraries make theirs, so that the legacy GL emulation starts with it. A swap draws
+// what the GL layer holds, counts the frame for the page, and gives the browser its turn:
+// the frame appears then, and the page's events come in.
+#include <emscripten.h>
+
+#include "platform/web/gl_layer.h"
+#include "platform/web/state.h"
+
+namespace plat {
+
+using web::Get;
+
+namespace {
+
+EM_JS(int, MakeWebGlContext, (), {
+  if (!Module.canvas) return 0;
+  var ctx = Browser.createContext(Module.canvas, true, true, {
+    alpha: false, depth: true, stencil: true, antialias: false, premultipliedAlpha: false,
+    preserveDrawingBuffer: true, majorVersion: 1
+  });
+  return ctx && GL.currentContext ? GL.currentContext.handle : 0;
+});
+
+EM_JS(void, CountFrame, (), {
+  if (typeof window != "undefined" && window.vitrelle) window.vitrelle.frames++;
+});
+
+}  // namespace
+
+Handle GetWindowDeviceContext(Handle wnd) {
+  return wnd == web::kWindow && Get().windowCreated ? web::kDeviceContext : 0;
+}
+
+bool ReleaseWindowDeviceContext(Handle wnd, Handle dc) { return wnd == web::kWindow && dc == web::kDeviceContext; }
+
+int ChoosePixelFormatFor(Handle dc, const PixelFormatRequest&) {
+  return dc == web::kDeviceContext && Get().windowCreated ? 1 : 0;
+}
+
+bool SetPixelFormatOf(Handle dc, int format, const PixelFormatRequest&) {
+  return dc == web::kDeviceContext && format == 1;
+}
+
+Handle CreateGlContext(Handle dc) {
+  web::State& s = Get();
+  if (dc != web::kDeviceContext || !s.windowCreated) return 0;
+  if (!s.contextMade) {
+    s.context = MakeWebGlContext();
+    s.contextMade = s.context != 0;
+  }
+  return s.contextMade ? web::kRenderContext : 0;
+}
+
+// The one context stays current from its creation on (a page has no other).
+bool MakeGlContextCurrent(Handle dc, Handle rc) {
+  if (rc == 0) return true;
+  return dc == web::kDeviceContext && rc == web::kRenderContext && Get().contextMade;
+}
+
+bool DeleteGlContext(Handle rc) { return rc == web::kRenderContext && Get().contextMade; }
+
+void SwapWindowBuffers(Handle dc) {
+  if (dc != web::kDeviceContext || !Get().contextMade) return;
+  web::FlushGeometry();
+  CountFrame();
+  emscripten_sleep(0);
+}
+
+}  // namespace plat

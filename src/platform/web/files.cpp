@@ -1,0 +1,162 @@
+// Web backend, files: the same as the Linux backend's, over Emscripten's in-memory file
+// system, where the data package (the run folder) lies at /vitrelle, the current
+// directory at the start. The program file is taken to lie there too (/vitrelle/vitrelle),
+// so the model tool is "beside" it. A '\' in the names the program gives is a directory
+// separator, so names like "model\teaport.txt" work as on Windows.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+
+std::string CurrentDirectoryName() {
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf) == nullptr) return ".";
+  return buf;
+}
+
+// The program joins the current directory and a relative name with '\\' or '/'; only the
+// backslashes after that directory are separators.
+std::string NativePath(const std::string& name) {
+  std::size_t keep = 0;
+  if (!name.empty() && name[0] == '/') {
+    const std::string cwd = CurrentDirectoryName();
+    if (name.compare(0, cwd.size(), cwd) == 0 && name.size() > cwd.size() &&
+        (name[cwd.size()] == '\\' || name[cwd.size()] == '/'))
+      keep = cwd.size();
+  }
+  std::string path = name;
+  for (std::size_t i = keep; i < path.size(); ++i)
+    if (path[i] == '\\') path[i] = '/';
+  return path;
+}
+
+bool ParentDirectoryExists(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// errno in the numbering the program reports (that of the Windows system codes).
+int SystemCode(int err, const std::string& path) {
+  switch (err) {
+    case ENOENT:
+      return ParentDirectoryExists(path) ? 2 : 3;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 5;
+    default:
+      return err;
+  }
+}
+
+}  // namespace
+
+std::string ModuleFileName() { return "/vitrelle/vitrelle"; }
+
+std::string CurrentDirectory() { return CurrentDirectoryName(); }
+
+bool FileExists(const char* name) {
+  if (name == nullptr) return false;
+  struct stat st;
+  return ::stat(NativePath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int ReadWholeFile(const std::string& name, std::vector<char>& contents) {
+  const std::string path = NativePath(name);
+  contents.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SystemCode(errno, path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int code = SystemCode(errno, path);
+    ::close(fd);
+    return code;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return 5;
+  }
+  // Read straight into the result: the size is known, and a file that grows or shrinks
+  // meanwhile is read to its end all the same. One byte more than the size, so the read
+  // that finds the end needs no growth (growing copies the whole file).
+  std::size_t used = 0;
+  contents.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1);
+  for (;;) {
+    if (used == contents.size()) contents.resize(contents.size() + (1 << 16));
+    ssize_t n = ::read(fd, contents.data() + used, contents.size() - used);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int code = SystemCode(errno, path);
+      ::close(fd);
+      contents.clear();
+      return code;
+    }
+    used += static_cast<std::size_t>(n);
+  }
+  contents.resize(used);
+  if (::close(fd) != 0) return SystemCode(errno, path);
+  return 0;
+}
+
+std::string AbsolutePath(const std::string& name) {
+  if (name.empty()) return "";
+  if (name[0] == '/') return name;
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf) == nullptr) return "";
+  std::string dir = buf;
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + name;
+}
+
+bool DirectoryExists(const std::string& name) {
+  struct stat st;
+  return ::stat(NativePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ChangeCurrentDirectory(const std::string& dir) { return ::chdir(dir.c_str()) == 0; }
+
+std::string ProgramBesideThisOne(const char* name) {
+  const std::string self = ModuleFileName();
+  const std::size_t slash = self.find_last_of('/');
+  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
+}
+
+std::string CreateTemporaryFile(const char* suffix) {
+  const char* env = std::getenv("TMPDIR");
+  std::string path = (env != nullptr && env[0] != '\0') ? env : "/tmp";
+  if (path.back() != '/') path += '/';
+  path += "vitrelle-XXXXXX";
+  path += suffix;
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  const int fd = ::mkstemps(name.data(), static_cast<int>(std::strlen(suffix)));
+  if (fd < 0) return "";
+  ::close(fd);
+  return name.data();
+}
+
+bool RemoveFile(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+
+}  // namespace plat

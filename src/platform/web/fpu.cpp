@@ -1,0 +1,8 @@
+// Web backend, floating point: WebAssembly has no floating-point exceptions to mask.
+#include "platform/platform.h"
+
+namespace plat {
+
+void MaskFloatingPointExceptions() {}
+
+}  // namespace plat

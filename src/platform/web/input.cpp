@@ -1,0 +1,263 @@
+// Web backend, input: the page's keyboard, pointer, resize and drop events become window
+// messages with the Win32 numbers; the virtual cursor; the pointer lock that stands for
+// mouse capture; a file dropped onto the page.
+//
+// The page's listeners (installed with the window) put events in a list; each look at
+// the queue takes them in order. Keys follow the other backends' rules: the physical key
+// (KeyboardEvent.code) gives the virtual key (keys.cpp), and Alt, F10 and keys under Alt
+// give system-key messages.
+//
+// The mouse looks through the virtual cursor: while the pointer is locked to the canvas
+// (a click locks it; the browser lets it go on Escape), each movement moves the cursor,
+// which the program reads against the window's middle and puts back, as on the desktop.
+#include <emscripten.h>
+
+#include <cstring>
+#include <utility>
+
+#include "platform/web/state.h"
+
+namespace plat {
+
+using web::Get;
+
+namespace {
+
+using web::kKeyContextAlt;
+using web::kKeyGoingUp;
+using web::kKeyRepeatOne;
+using web::kKeyWasDown;
+
+enum EventType { kNone = 0, kKey = 1, kMove = 2, kButton = 3, kWheel = 4, kResize = 5, kDrop = 6, kLock = 7 };
+
+EM_JS(void, InstallPageListeners, (), {
+  var events = Module.vitrelleEvents = [];
+  var canvas = Module.canvas;
+  var locked = function() { return document.pointerLockElement === canvas; };
+  // Keys the browser keeps for itself: reload, full screen, developer tools.
+  var browserKeys = { F5: 1, F11: 1, F12: 1 };
+  var key = function(e, down) {
+    if (!browserKeys[e.code] && !e.ctrlKey && !e.metaKey) e.preventDefault();
+    var letter = e.key && e.key.length == 1 ? e.key.toUpperCase().charCodeAt(0) : 0;
+    var numLock = e.getModifierState ? e.getModifierState("NumLock") : false;
+    events.push({ type: 1, down: down, code: e.code || "", letter: letter, repeat: e.repeat, numLock: numLock });
+  };
+  window.addEventListener("keydown", function(e) { key(e, true); }, true);
+  window.addEventListener("keyup", function(e) { key(e, false); }, true);
+  canvas.addEventListener("mousemove", function(e) {
+    events.push({ type: 2, x: e.offsetX | 0, y: e.offsetY | 0, dx: e.movementX | 0, dy: e.movementY | 0, locked: locked() });
+  });
+  var button = function(e, down) {
+    events.push({ type: 3, down: down, button: e.button, x: e.offsetX | 0, y: e.offsetY | 0 });
+  };
+  canvas.addEventListener("mousedown", function(e) {
+    if (!locked() && canvas.requestPointerLock) canvas.requestPointerLock();
+    button(e, true);
+  });
+  canvas.addEventListener("mouseup", function(e) { button(e, false); });
+  canvas.addEventListener("contextmenu", function(e) { e.preventDefault(); });
+  canvas.addEventListener("wheel", function(e) {
+    e.preventDefault();
+    events.push({ type: 4, delta: e.deltaY < 0 ? 1 : e.deltaY > 0 ? -1 : 0 });
+  }, { passive: false });
+  var resize = function() {
+    var w = Math.max(1, canvas.clientWidth | 0), h = Math.max(1, canvas.clientHeight | 0);
+    if (canvas.width != w || canvas.height != h) {
+      canvas.width = w;
+      canvas.height = h;
+      events.push({ type: 5, x: w, y: h });
+    }
+  };
+  window.addEventListener("resize", resize);
+  resize();
+  events.length = 0;  // the first size is told by the window"s creation
+  document.addEventListener("pointerlockchange", function() { events.push({ type: 7, locked: locked() }); });
+  var dropTarget = document.body || canvas;
+  dropTarget.addEventListener("dragover", function(e) { e.preventDefault(); });
+  dropTarget.addEventListener("drop", function(e) {
+    e.preventDefault();
+    var file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
+    if (!file) return;
+    file.arrayBuffer().then(function(bytes) {
+      var dir = "/dropped";
+      try { FS.mkdir(dir); } catch (err) {}
+      var name = file.name.split("/").join("_").split(String.fromCharCode(92)).join("_") || "model";
+      var path = dir + "/" + name;
+      FS.writeFile(path, new Uint8Array(bytes));
+      events.push({ type: 6, text: path });
+    });
+  });
+});
+
+// The next page event: its type (0 when none), its numbers in ints, its text in text.
+EM_JS(int, NextPageEvent, (int* ints, char* text, int textSize), {
+  var events = Module.vitrelleEvents;
+  if (!events || events.length == 0) return 0;
+  var e = events.shift();
+  var put = function(i, v) { HEAP32[(ints >> 2) + i] = v | 0; };
+  for (var i = 0; i < 6; i++) put(i, 0);
+  var s = "";
+  switch (e.type) {
+    case 1: put(0, e.down); put(1, e.letter); put(2, e.repeat); put(3, e.numLock); s = e.code; break;
+    case 2: put(0, e.x); put(1, e.y); put(2, e.dx); put(3, e.dy); put(4, e.locked); break;
+    case 3: put(0, e.down); put(1, e.button); put(2, e.x); put(3, e.y); break;
+    case 4: put(0, e.delta); break;
+    case 5: put(0, e.x); put(1, e.y); break;
+    case 6: s = e.text; break;
+    case 7: put(0, e.locked); break;
+  }
+  stringToUTF8(s, text, textSize);
+  return e.type;
+});
+
+EM_JS(void, SetPagePointerShown, (int shown), {
+  if (Module.canvas) Module.canvas.style.cursor = shown ? "default" : "none";
+});
+
+void KeyEvent(int vk, bool down, bool repeat) {
+  web::State& s = Get();
+  bool system = false;
+  if (vk == kVkAlt) {
+    if (down) {
+      system = !s.ctrlDown;
+      if (system && !repeat) s.altAlone = true;
+    } else {
+      system = s.altDown && s.altAlone;
+      s.altAlone = false;
+    }
+  } else if (vk == kVkF10 || (s.altDown && !s.ctrlDown)) {
+    system = true;
+    s.altAlone = false;
+  }
+  LParam lParam = kKeyRepeatOne;
+  if (system && (s.altDown || (vk == kVkAlt && down))) lParam |= kKeyContextAlt;
+  if (repeat || !down) lParam |= kKeyWasDown;
+  if (!down) lParam |= kKeyGoingUp;
+  if (vk == kVkAlt) s.altDown = down;
+  if (vk == kVkControl) s.ctrlDown = down;
+  const std::uint32_t message = system ? (down ? kWmSysKeyDown : kWmSysKeyUp) : (down ? kWmKeyDown : kWmKeyUp);
+  web::PushMessage(message, static_cast<WParam>(vk), lParam);
+}
+
+LParam Coordinates(int x, int y) { return MakeLParam(static_cast<unsigned>(x), static_cast<unsigned>(y)); }
+
+void MouseMoved(int x, int y) {
+  if (Message* last = web::NewestMessage(); last != nullptr && last->message == kWmMouseMove) {
+    last->lParam = Coordinates(x, y);
+    last->time = static_cast<std::uint32_t>(web::Now());
+    return;
+  }
+  web::PushMessage(kWmMouseMove, 0, Coordinates(x, y));
+}
+
+void ButtonEvent(bool down, int button, int x, int y) {
+  std::uint32_t message;
+  switch (button) {
+    case 0: message = down ? kWmLButtonDown : kWmLButtonUp; break;
+    case 2: message = down ? kWmRButtonDown : kWmRButtonUp; break;
+    case 1: message = down ? kWmMButtonDown : kWmMButtonUp; break;
+    default: return;
+  }
+  web::PushMessage(message, 0, Coordinates(x, y));
+}
+
+}  // namespace
+
+namespace web {
+
+void InstallListeners() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  InstallPageListeners();
+}
+
+void PumpEvents() {
+  State& s = Get();
+  int v[6];
+  char text[1024];
+  for (;;) {
+    const int type = NextPageEvent(v, text, sizeof text);
+    if (type == kNone) break;
+    switch (type) {
+      case kKey:
+        if (const int vk = VirtualKeyOfCode(text, v[1], v[3] != 0)) KeyEvent(vk, v[0] != 0, v[2] != 0);
+        break;
+      case kMove:
+        // Only a locked pointer moves the program's cursor: unlocked, the pointer is the
+        // page's, as a mouse outside the window is not the program's.
+        if (v[4] != 0) {
+          s.cursorX += v[2];
+          s.cursorY += v[3];
+          MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
+        }
+        break;
+      case kButton:
+        ButtonEvent(v[0] != 0, v[1], v[2], v[3]);
+        break;
+      case kWheel:
+        PushMessage(kWmMouseWheel, static_cast<WParam>(static_cast<std::uint32_t>(v[0] * 120) << 16), 0);
+        break;
+      case kResize:
+        PushMessage(kWmSize, 0, Coordinates(v[0], v[1]));
+        break;
+      case kDrop:
+        // One drop waits at a time, as the program reads it at once.
+        if (!s.dropPending && s.windowCreated) {
+          s.droppedFile = text;
+          s.dropPending = true;
+          PushMessage(kWmDropFiles, 1, 0);
+        }
+        break;
+      case kLock:
+        s.pointerLocked = v[0] != 0;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace web
+
+void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) {
+  web::State& s = Get();
+  x = s.cursorX;
+  y = s.cursorY;
+}
+
+void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
+  web::State& s = Get();
+  s.cursorX = x;
+  s.cursorY = y;
+  if (!s.windowCreated) return;
+  // Putting the cursor somewhere sends the window a mouse move, as on Windows.
+  const int cx = x - s.x, cy = y - s.y;
+  if (cx < 0 || cy < 0 || cx >= s.width || cy >= s.height) return;
+  MouseMoved(cx, cy);
+}
+
+int ShowMouseCursor(bool show) {
+  web::State& s = Get();
+  s.cursorCounter += show ? 1 : -1;
+  SetPagePointerShown(s.cursorCounter >= 0 ? 1 : 0);
+  return s.cursorCounter;
+}
+
+// Capture as Windows means it (the window keeps the mouse's messages while a button is
+// down) is what a page has anyway. The pointer lock is another thing: a click takes it,
+// the browser lets it go (Escape), and the page when the program ends.
+void CaptureMouse(Handle wnd) {
+  if (wnd == web::kWindow) Get().captured = true;
+}
+
+void ReleaseMouse() { Get().captured = false; }
+
+std::string DroppedFileName(WParam drop) {
+  web::State& s = Get();
+  if (drop != 1 || !s.dropPending) return "";
+  s.dropPending = false;
+  return std::move(s.droppedFile);
+}
+
+}  // namespace plat

@@ -1,0 +1,109 @@
+// Web backend, shared between its files: the one window (the page's canvas), with its
+// registered window procedure, the message queue, the timer, the virtual cursor, the
+// keyboard state that decides between key and system-key messages, and a dropped file;
+// all of it in one State.
+//
+// What this backend does of the seam, and what it knowingly leaves out:
+//  [X] window class: keeps the window procedure; one class at a time. [ ] class name,
+//      class styles, icon and cursor are ignored.
+//  [X] window: the page's canvas (id "canvas"), which fills the browser window; the
+//      program's window size stays what it asked for, and the canvas's own size comes as
+//      WM_SIZE at the start and on every resize. [ ] caption, place and styles are
+//      ignored. [ ] display modes: a switch is accepted and changes nothing (a page
+//      cannot change the screen's mode).
+//  [X] context: WebGL with depth, stencil, no alpha and a preserved drawing buffer,
+//      under Emscripten's legacy GL emulation with our GL layer (gl_layer.cpp). A swap
+//      draws what waits and gives the browser its turn.
+//  [X] messages: WM_CREATE (inside CreatePopupWindow), WM_SIZE, WM_KEYDOWN/UP and
+//      WM_SYSKEYDOWN/UP by the Windows rules (KeyboardEvent.code to virtual keys),
+//      WM_MOUSEMOVE (merged), left, right and middle buttons, WM_MOUSEWHEEL, WM_TIMER
+//      (one timer, low priority, never two pending), WM_DROPFILES (a file dropped on the
+//      page), WM_QUIT. A full queue (512) drops the newest message.
+//      WM_CLOSE only from Alt+F4, when the browser lets the page have it (a page is
+//      closed by the browser, which ends everything). [ ] no WM_CHAR, WM_ACTIVATE, focus
+//      or paint messages.
+//  [X] cursor: a virtual one. While the pointer is locked to the canvas its movements
+//      move the cursor (and come as WM_MOUSEMOVE), and putting it somewhere is exact, so
+//      mouse look works as on the desktop; a click on the canvas locks the pointer.
+//      Unlocked, the pointer is the page's: the cursor stays where it was last put and
+//      its moves are not the program's (as a mouse outside the window). The show counter
+//      is kept; at or above 0 the page's pointer shows. Capture is kept as a flag: the
+//      page has the mouse's messages while a button is down anyway.
+//  [X] message boxes: a dialog on the page, waited for until its OK is pressed.
+//  [X] files: the data package in memory (Emscripten's MEMFS, the run folder at
+//      /vitrelle, the current directory at the start), backslashes as separators, Win32
+//      error numbers; temporary files in /tmp.
+//  [X] helper programs: the model tool in a Web Worker (vitrelle-model-worker.js),
+//      given the files its arguments name and giving back the files it writes.
+//  [X] the HUD font: glyph bitmaps made at build time by hud-glyphs from the Linux
+//      build's FreeType face. [X] floating point: WebAssembly raises no exceptions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace plat::web {
+
+inline constexpr Handle kInstance = 0x1;
+inline constexpr Handle kWindow = 0x10;
+inline constexpr Handle kDeviceContext = 0x20;
+inline constexpr Handle kRenderContext = 0x30;
+
+inline constexpr int kQueueCapacity = 512;
+
+inline constexpr LParam kKeyRepeatOne = 1;
+inline constexpr LParam kKeyContextAlt = LParam{1} << 29;
+inline constexpr LParam kKeyWasDown = LParam{1} << 30;
+inline constexpr LParam kKeyGoingUp = LParam{1} << 31;
+
+struct State {
+  WindowProc proc = nullptr;
+  bool classRegistered = false;
+  bool windowCreated = false;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool contextMade = false;
+  int context = 0;  // the WebGL context's handle
+
+  Message queue[kQueueCapacity];
+  int queueHead = 0;
+  int queueCount = 0;
+
+  std::uintptr_t timerId = 0;
+  double timerPeriod = 0;
+  double timerDue = 0;
+
+  // The virtual cursor, in screen pixels (the window's place plus the client point).
+  int cursorCounter = 0;
+  int cursorX = 0, cursorY = 0;
+  bool captured = false;
+  bool pointerLocked = false;
+
+  bool altDown = false;
+  bool ctrlDown = false;
+  bool altAlone = false;
+
+  bool dropPending = false;
+  std::string droppedFile;
+};
+
+State& Get();
+
+void ResetMessageState();
+void PushMessage(std::uint32_t message, WParam wParam, LParam lParam);
+Message* NewestMessage();
+
+// The page's waiting events (keys, pointer, resize, drop) into window messages (input.cpp).
+void PumpEvents();
+// The page starts listening to the canvas and the keyboard (input.cpp).
+void InstallListeners();
+
+// The virtual key of a KeyboardEvent: its code, the Latin letter its key gave ('A'..'Z',
+// else 0), whether NumLock was on; 0 for a key without one (keys.cpp).
+int VirtualKeyOfCode(const char* code, int letter, bool numLock);
+
+// Milliseconds since the page started.
+double Now();
+
+}  // namespace plat::web
