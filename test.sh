@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every suite through ctest:
-# unit and GL tests (OSMesa), end-to-end tests of both binaries (Xvfb, Wine), both
+# unit and GL tests (OSMesa), end-to-end tests of both binaries (Xvfb, Wine), the web
+# page in headless Chromium, both
 # packages as a user unpacks them, a sanitizer soak and leak check, and short fuzz runs.
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -18,6 +19,14 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build-windows -j "$jobs"
 ./package.sh windows   # dist/vitrelle-windows.zip, run under Wine by the package test
 ./package.sh linux     # dist/vitrelle-linux.tar.gz, unpacked and started by its own test
+
+# The web page: the program and its model tool built with emscripten into build-web/page
+# (Debian's emcc finds its JavaScript modules through NODE_PATH), and the browser tests'
+# modules from their lock file.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1
+cmake --build build-web -j "$jobs"
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 # The fuzz targets: clang with libFuzzer, ASan and UBSan (only the targets themselves).
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

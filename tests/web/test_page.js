@@ -19,13 +19,12 @@ const SIZE = [1024, 768];
 // The frame-rate figure changes by itself: it is left out of every comparison.
 const FPS_FIGURE = {right: 96, bottom: 20};
 // What the tolerance absorbs: WebGL through ANGLE's SwiftShader against Mesa's OSMesa.
-// Both rasterise the same triangles, but each rounds colours by its own rule (measured:
-// 78 % of the pixels differ by 1 or 2 levels, 0.28 % by more than 4) and each decides the
-// pixels on a polygon's edge its own way (the lines along the skirting board and the
-// teapot's rim: 0.26 % beyond 8 levels). A wrong model, a wrong mode or a turn of one
-// degree changes a far larger share of the frame than PIXEL_SHARE.
+// Both rasterise the same triangles, but each rounds colours by its own rule (most pixels
+// differ by 1 or 2 levels) and each decides the pixels on a polygon's edge its own way
+// (measured: 0.009 to 0.015 % of the pixels differ by more than 8 levels, on edges). A
+// wrong model, a wrong mode or a turn of one degree changes far more than PIXEL_SHARE.
 const CHANNEL_TOLERANCE = 8;
-const PIXEL_SHARE = 0.005;
+const PIXEL_SHARE = 0.003;
 const DATA = path.join(h.BUILD, 'run');
 const START = h.START_CAMERA;
 
@@ -173,11 +172,11 @@ test('a move of the captured pointer turns the view, W walks along it, Escape he
     return h.compare(masked(frame, ref), ref, CHANNEL_TOLERANCE).share;
   };
   let best = 0;
-  for (let d = 0.5; d <= 24; d += 0.5) if (off(d) < off(best)) best = d;
-  // Golden-section search within half a unit of the best coarse point.
-  let [lo, hi] = [Math.max(0, best - 0.5), best + 0.5];
+  for (let d = 1; d <= 24; d += 1) if (off(d) < off(best)) best = d;
+  // Golden-section search within a unit of the best whole number.
+  let [lo, hi] = [Math.max(0, best - 1), best + 1];
   const g = (Math.sqrt(5) - 1) / 2;
-  for (let i = 0; i < 14; ++i) {
+  for (let i = 0; i < 16; ++i) {
     const a = hi - g * (hi - lo);
     const b = lo + g * (hi - lo);
     if (off(a) <= off(b)) hi = b; else lo = a;
