@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every suite through ctest:
 # unit and GL tests (OSMesa), end-to-end tests of both binaries (Xvfb, Wine), the web
-# page in headless Chromium, both
-# packages as a user unpacks them, a sanitizer soak and leak check, and short fuzz runs.
+# page in headless Chromium, both packages as a user unpacks them, a sanitizer soak and
+# leak check, and short fuzz runs.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
