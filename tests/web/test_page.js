@@ -10,6 +10,8 @@
 'use strict';
 
 const assert = require('assert');
+const os = require('os');
+const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const test = require('node:test');
@@ -86,8 +88,8 @@ function keepFrames(label, frame, ref) {
 }
 
 // The next frames show the state: a few frames are read, and the last must match.
-async function expectState(page, state, label) {
-  const ref = h.reference(DATA, state, SIZE);
+async function expectState(page, state, label, data = DATA) {
+  const ref = h.reference(data, state, SIZE);
   let got;
   for (let attempt = 0; attempt < 20; ++attempt) {
     await h.nextFrames(page, 2);
@@ -224,4 +226,56 @@ test('a missing start model: the error box, then the ended view with exit code 1
   assert.strictEqual(view.error, text);
   assert.deepStrictEqual([view.code, view.restart], ['Exit code 1.', true]);
   await page.close();
+});
+
+// Drops a file of these bytes onto the page, as a file manager's drag does.
+async function dropFile(page, name, bytes) {
+  await page.evaluate((fileName, data) => {
+    const raw = atob(data);
+    const array = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; ++i) array[i] = raw.charCodeAt(i);
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([array], fileName));
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      document.body.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true}));
+    }
+  }, name, bytes.toString('base64'));
+}
+
+test('a GLB dropped onto the page shows in the plate; a broken one leaves the model and says why', async (t) => {
+  if (!fs.existsSync(path.join(h.PAGE, 'vitrelle-model-worker.js'))) {
+    t.skip('the page has no model tool');
+    return;
+  }
+  // The reference: a copy of the data whose key-1 file is the Linux tool's import of the
+  // GLB (a dropped model is drawn as the start model is).
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-web-drop.'));
+  try {
+    execFileSync('python3', [path.join(h.SOURCE, 'tests', 'tools', 'make_import_corpus.py'), path.join(work, 'in')],
+                 {stdio: 'ignore'});
+    const ref = path.join(work, 'ref');
+    for (const part of ['bmp', 'model']) fs.cpSync(path.join(DATA, part), path.join(ref, part), {recursive: true});
+    const glb = path.join(work, 'in', 'pyramid_twice.glb');
+    execFileSync(path.join(h.BUILD, 'tools', 'vitrelle-model', 'vitrelle-model'),
+                 ['import', glb, path.join(ref, 'model', 'teaport.txt'), '--force'], {stdio: 'ignore'});
+
+    const page = await openPage();
+    await dropFile(page, 'my model.glb', fs.readFileSync(glb));
+    await expectState(page, {}, 'the dropped GLB', ref);
+
+    // A file no reader takes: the box names it and the reason, and the model stays.
+    await dropFile(page, 'broken.glb', Buffer.from('glTF\x02\x00\x00\x00 not really', 'latin1'));
+    const text = await h.waitFor(page, () => window.vitrelle.dialog, 'the box for the broken file');
+    assert.match(text, /^Unable to show the model \S*broken\.glb:\n./);
+    assert.strictEqual(await page.$eval('.dialog h2', (e) => e.textContent), 'Vitrelle');
+    await page.click('#dialog-ok');
+    await expectState(page, {}, 'the dropped GLB after the broken one', ref);
+
+    // Every digit key loads its own model afterwards, key 1 too.
+    await press(page, 'Digit1');
+    await expectState(page, {}, 'key 1: the teapot again');
+    await page.close();
+  } finally {
+    fs.rmSync(work, {recursive: true, force: true});
+  }
 });
