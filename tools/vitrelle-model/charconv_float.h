@@ -3,7 +3,8 @@
 // integers only. The model text is written with to_chars' shortest form, so this one has
 // to give the very characters the Linux tool's library gives: the fewest significant
 // digits that read back as the same float (of those, the nearest to it), then fixed or
-// scientific notation, whichever is shorter (fixed on a tie). Digits come from the C
+// scientific notation, whichever is shorter (fixed on a tie; a whole number in fixed
+// notation exactly). Digits come from the C
 // library's correctly rounded printf and are checked with its correctly rounded strtof.
 //
 // The web build puts this header in front of the tool's sources (-include), where it
@@ -82,6 +83,9 @@ inline std::to_chars_result ToChars(char* first, char* last, float v) {
         fixed[f++] = k < count ? digits[k] : '0';
       }
     }
+    // A whole number whose shortest digits end before its units is written exactly,
+    // as the standard library does ("134217728", not "134217730"): same length.
+    if (f <= s && exp10 >= count) f = static_cast<std::size_t>(std::snprintf(fixed, sizeof fixed, "%.0f", static_cast<double>(a)));
     const bool useFixed = f <= s;
     std::memcpy(out + n, useFixed ? fixed : sci, useFixed ? f : s);
     n += useFixed ? f : s;
@@ -116,7 +120,9 @@ inline std::from_chars_result FromChars(const char* first, const char* last, dou
   }
   const std::string text(first, p);
   const double v = std::strtod(text.c_str(), nullptr);
-  if (std::isinf(v)) return {p, std::errc::result_out_of_range};
+  // Too large, or too small to be anything but zero while a digit is not.
+  const bool nonzero = text.find_first_of("123456789") < text.find_first_of("eE");
+  if (std::isinf(v) || (v == 0 && nonzero)) return {p, std::errc::result_out_of_range};
   value = v;
   return {p, std::errc{}};
 }
