@@ -128,6 +128,17 @@ class WebImport(unittest.TestCase):
                 self.assertEqual(self.files(), before, "a failed import left a file")
         shutil.rmtree(work / "folder.obj")
 
+    def test_check_reads_a_model_alike(self):
+        # The program's own loader in the web tool: a model the import wrote, and one it
+        # refuses (its error names the place, which takes the code address of the raise).
+        model = self.work / "model.txt"
+        self.assertEqual(run(False, ["import", "in/pyramid.gltf", "model.txt"], self.work)[0], 0)
+        (self.work / "broken.txt").write_text("4 2\n0 0 0\n1 x 0\n")
+        for args in (["check", "model.txt"], ["check", "broken.txt", "model.txt"]):
+            with self.subTest(args=args):
+                self.both(args)
+        model.unlink(), (self.work / "broken.txt").unlink()
+
     def test_an_existing_output_is_kept_or_replaced_with_force(self):
         # The worker's file system has no hard links: refusing and replacing go another way
         # than on Linux.
