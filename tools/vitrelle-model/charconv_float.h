@@ -4,8 +4,9 @@
 // to give the very characters the Linux tool's library gives: the fewest significant
 // digits that read back as the same float (of those, the nearest to it), then fixed or
 // scientific notation, whichever is shorter (fixed on a tie; a whole number in fixed
-// notation exactly). Digits come from the C
-// library's correctly rounded printf and are checked with its correctly rounded strtof.
+// notation exactly). The digits come from double arithmetic where it is exact enough to
+// decide, else from the C library's correctly rounded printf, checked with its strtof
+// (both slow in WebAssembly, whose long double is done in software).
 //
 // The web build puts this header in front of the tool's sources (-include), where it
 // adds the std:: names; elsewhere it only declares charconv_float::, which the unit test
@@ -22,6 +23,71 @@
 
 namespace charconv_float {
 
+namespace detail {
+
+// 10^0 .. 10^22, each exact in a double.
+inline double Pow10(int k) {
+  static const double kTable[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  return kTable[k];
+}
+
+// r * 10^-j as the nearest float, or false when double arithmetic cannot tell for sure:
+// the product or quotient is the decimal's nearest double (one rounding of exact
+// operands), and its float is the decimal's own unless that double is a float midpoint.
+inline bool DecimalToFloat(long long r, int j, float& out) {
+  if (j > 22 || j < -22) return false;
+  const double c = j >= 0 ? static_cast<double>(r) / Pow10(j) : static_cast<double>(r) * Pow10(-j);
+  const float f = static_cast<float>(c);
+  if (static_cast<double>(f) != c) {
+    const float g = std::nextafter(f, static_cast<double>(f) < c ? HUGE_VALF : -HUGE_VALF);
+    if ((static_cast<double>(f) + static_cast<double>(g)) / 2 == c) return false;
+  }
+  out = f;
+  return true;
+}
+
+// The shortest digits of a (finite, > 0) in double arithmetic: false where a rounding
+// there could mislead (the slow path, with the C library, decides those).
+inline bool ShortestFast(float a, char* digits, int& count, int& exp10) {
+  const double x = a;
+  int e = static_cast<int>(std::floor(std::log10(x)));
+  bool corrected = false;
+  for (int p = 1; p <= 9; ++p) {
+    const int j = p - 1 - e;  // x * 10^j has p digits before the point
+    if (j > 22 || j < -22) return false;
+    const double scaled = j >= 0 ? x * Pow10(j) : x / Pow10(-j);
+    const double floor = std::floor(scaled);
+    const double frac = scaled - floor;
+    if (std::fabs(frac - 0.5) < 1e-6) return false;  // too near a tie to round here
+    long long m = static_cast<long long>(floor) + (frac > 0.5 ? 1 : 0);
+    long long limit = 1;
+    for (int k = 0; k < p; ++k) limit *= 10;
+    if (m >= limit || m < limit / 10) {
+      // log10 was a digit off: take the exponent the digits show and start again.
+      if (p > 1 || corrected) return false;
+      corrected = true;
+      e += m >= limit ? 1 : -1;
+      p = 0;
+      continue;
+    }
+    for (const long long candidate : {m, m + 1, m - 1}) {
+      if (candidate < limit / 10 || candidate >= limit) continue;
+      float back;
+      if (!DecimalToFloat(candidate, j, back)) return false;
+      if (back != a) continue;
+      long long rest = candidate;
+      for (int k = p - 1; k >= 0; --k, rest /= 10) digits[k] = static_cast<char>('0' + rest % 10);
+      count = p;
+      exp10 = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace detail
+
 // The shortest round-trip form of v, as std::to_chars(first, last, v) writes it.
 inline std::to_chars_result ToChars(char* first, char* last, float v) {
   char out[64];
@@ -35,6 +101,7 @@ inline std::to_chars_result ToChars(char* first, char* last, float v) {
     // digits: the significant digits, exp10: the power of ten of the first of them.
     char digits[16];
     int count = 0, exp10 = 0;
+    if (!detail::ShortestFast(a, digits, count, exp10)) count = 0;
     for (int p = 1; p <= 9 && count == 0; ++p) {
       char buf[40];
       std::snprintf(buf, sizeof buf, "%.*e", p - 1, static_cast<double>(a));
