@@ -168,17 +168,21 @@ class WebImport(unittest.TestCase):
         # The web reader runs in the worker's own process: its memory is counted and held
         # to --max-memory, its time to --timeout (an allocation past the deadline fails),
         # and an abort ends the module, which the worker reports as code -1 (125 here).
+        # Past the module's own ceiling (4 GB) an allocation fails there, and the import
+        # ends in the same message (the Linux tool, allowed 8 GB, takes seconds to fail).
         cases = [
-            ("memory", ["--max-memory", "256M"], 1, "vitrelle-model: in/pyramid.obj: the reader needs more memory "
-                                                    "than 256 MB (--max-memory)\n"),
-            ("hang", ["--timeout", "2"], 1, "vitrelle-model: in/pyramid.obj: reading took longer than 2 seconds; "
-                                            "stopped (--timeout)\n"),
-            ("abort", [], 125, "vitrelle-model: the tool stopped: "),
+            ("memory", "in/pyramid.obj", ["--max-memory", "256M"], 1,
+             "vitrelle-model: in/pyramid.obj: the reader needs more memory than 256 MB (--max-memory)\n"),
+            (None, "in/vast_count.off", ["--max-memory", "8G"], 1,
+             "vitrelle-model: in/vast_count.off: the reader needs more memory than 8192 MB (--max-memory)\n"),
+            ("hang", "in/pyramid.obj", ["--timeout", "2"], 1,
+             "vitrelle-model: in/pyramid.obj: reading took longer than 2 seconds; stopped (--timeout)\n"),
+            ("abort", "in/pyramid.obj", [], 125, "vitrelle-model: the tool stopped: "),
         ]
-        for fault, extra, code_wanted, message in cases:
-            with self.subTest(fault):
+        for fault, model, extra, code_wanted, message in cases:
+            with self.subTest(fault=fault, model=model):
                 before = self.files()
-                code, out, err, seconds = run(True, ["import", "in/pyramid.obj", "out.txt"] + extra, self.work, fault)
+                code, out, err, seconds = run(True, ["import", model, "out.txt"] + extra, self.work, fault)
                 self.assertEqual((code, out), (code_wanted, ""))
                 self.assertTrue(err.startswith(message), err)
                 self.assertLess(seconds, 60)
