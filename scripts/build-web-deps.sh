@@ -12,11 +12,16 @@
 # stand in for the parts Debian's tarball leaves out). A second build tree or a fresh
 # clone on the same machine finds it there; a change of any input builds anew.
 #
+# It is a heavy build: it runs at the lowest priority, and starts no new compile while the
+# load average is at the number of cores or more, so that it shares the machine.
+#
 # Usage: scripts/build-web-deps.sh [--jobs N] [--max-load L]
-#   --max-load L: start no new compile while the load average is L or more (ninja -l).
+#   --jobs N      compiles at once (default: the number of cores)
+#   --max-load L  start no new compile while the load average is L or more (ninja -l;
+#                 default: the number of cores)
 set -euo pipefail
 jobs=$(nproc)
-load=()
+load=(-- -l "$(nproc)")
 while [ $# -gt 0 ]; do
   case $1 in
     --jobs) jobs=$2; shift 2 ;;
@@ -90,6 +95,7 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 log "building Assimp $assimp_v and meshoptimizer $meshopt_v for the web into $prefix (several minutes, once)"
+renice -n 19 -p $$ >/dev/null 2>&1 || true
 start=$(date +%s)
 # The work directory stays when a step fails, so that a second run goes on where the
 # first stopped; it goes once the result is in place.
