@@ -276,7 +276,7 @@ std::string ReadAndBake(const ChildRequest& req) {
   if (scene == nullptr) {
     std::string why = importer.GetErrorString();
     while (!why.empty() && (why.back() == '\n' || why.back() == '.' || why.back() == ' ')) why.pop_back();
-    // The Windows build's Assimp has no Draco decoder (the Linux one has).
+    // The Windows and web builds' Assimp has no Draco decoder (the Linux one has).
     if (why.find("Draco mesh compression not supported") != std::string::npos)
       why = "Draco-compressed glTF meshes are not read by this build (the Linux tool reads them)";
     if (MeansNoTriangles(why)) why = kNoTriangles;

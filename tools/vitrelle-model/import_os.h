@@ -1,7 +1,9 @@
 // The parts of vitrelle-model import that differ between operating systems: the reader's
 // own process (fork on Linux; on Windows the tool started again with a hidden first
-// argument, in a job object), and the file operations of the write. import_os_posix.cpp
-// and import_os_win32.cpp implement the same calls; import.cpp uses only these.
+// argument, in a job object; on the web the Web Worker the tool runs in, with the reader's
+// limits kept inside it), and the file operations of the write. import_os_posix.cpp,
+// import_os_win32.cpp and import_os_web.cpp implement the same calls; import.cpp uses
+// only these.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +35,8 @@ struct ChildOutcome {
 // returns there.
 ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits);
 
-// The machine's physical memory in bytes (0 when unknown).
+// The machine's physical memory in bytes (0 when unknown; on the web, the most the
+// module's memory may grow to).
 std::uint64_t PhysicalMemory();
 
 // Windows starts the reader as the same program with this first argument before the

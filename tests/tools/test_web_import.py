@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""The web vitrelle-model (WebAssembly, run through its worker script under node, as the
+page runs it) against the Linux tool.
+
+Every file of the import corpus (make_import_corpus.py), a seashell of 64,000 triangles
+that is simplified on the way (make_seashell.py), and the option sets of the Windows test
+go through both tools from the same working directory with the same relative paths: the
+written model files must be equal byte for byte, and the printed line, the error messages
+and the exit codes the same. The worker gets the input's bytes in its request and hands
+the written file back (run_web_tool.js writes it where the Linux tool writes its own).
+Then what the web reader does instead of a process of its own: its memory limit, its
+time limit, and an abort that ends the worker's module.
+
+Exit 77 when node or emscripten is missing. Environment: VITRELLE_BUILD (the Linux build
+tree), VITRELLE_SOURCE, VITRELLE_WEB_PAGE (default SOURCE/build-web/page, where the web
+build puts vitrelle-model.js, .wasm and vitrelle-model-worker.js).
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+SOURCE = Path(os.environ.get("VITRELLE_SOURCE", Path(__file__).resolve().parents[2]))
+BUILD = Path(os.environ.get("VITRELLE_BUILD", SOURCE / "build"))
+LINUX_TOOL = BUILD / "tools" / "vitrelle-model" / "vitrelle-model"
+PAGE = Path(os.environ.get("VITRELLE_WEB_PAGE", SOURCE / "build-web" / "page"))
+DRIVER = Path(__file__).resolve().parent / "run_web_tool.js"
+WAIT = 300
+
+CORPUS = ["pyramid.obj", "pyramid_ascii.stl", "pyramid_binary.stl", "pyramid_ascii.ply", "pyramid_binary.ply",
+          "pyramid.gltf", "pyramid_twice.glb", "pyramid.dae", "pyramid.3ds", "pyramid.fbx", "pyramid.off"]
+# Options that change the arithmetic: generated texture coordinates, the up axis, a
+# simplification far below the budget.
+OPTION_CASES = [
+    ("seashell.stl", []),
+    ("seashell.stl", ["--triangles", "1000", "--uv", "box"]),
+    ("pyramid.obj", ["--uv", "sphere", "--up", "z"]),
+    ("pyramid.fbx", ["--uv", "box"]),
+]
+
+
+def run(web, args, cwd, fault=None, wait=WAIT):
+    env = {k: v for k, v in os.environ.items() if k != "VITRELLE_MODEL_TEST_FAULT"}
+    if fault:
+        env["VITRELLE_MODEL_TEST_FAULT"] = fault
+    argv = (["node", str(DRIVER), str(PAGE), "--wait", str(wait), "--"] if web else [str(LINUX_TOOL)]) + list(args)
+    start = time.monotonic()
+    r = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                       timeout=wait + 60)
+    return r.returncode, r.stdout, r.stderr, time.monotonic() - start
+
+
+class WebImport(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = Path(tempfile.mkdtemp(prefix="vitrelle-web-import."))
+        cls.work = cls.root / "work"
+        corpus = cls.work / "in"
+        subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_import_corpus.py"), str(corpus)],
+                       check=True)
+        subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_seashell.py"),
+                        str(corpus / "seashell.stl")], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def files(self):
+        return sorted(p.name for p in self.work.iterdir())
+
+    def both(self, args):
+        """Runs args on both tools (OUT in args stands for each tool's own output file);
+        returns the Linux and the web output bytes, or None where none was written."""
+        results, outputs = [], []
+        for web, out in ((False, "out-linux.txt"), (True, "out-web.txt")):
+            path = self.work / out
+            path.unlink(missing_ok=True)
+            code, stdout, stderr, seconds = run(web, [out if a == "OUT" else a for a in args], self.work)
+            results.append((code, stdout.replace(out, "OUT"), stderr.replace(out, "OUT")))
+            outputs.append(path.read_bytes() if path.exists() else None)
+            path.unlink(missing_ok=True)
+            print(f"  {'web  ' if web else 'linux'} {seconds:6.2f} s  {' '.join(map(str, args))}", flush=True)
+        self.assertEqual(results[1], results[0], "the web tool and the Linux tool answered differently")
+        return outputs
+
+    def test_every_corpus_file_gives_the_same_bytes(self):
+        # Every model the corpus generator writes (a material library is no model), the
+        # file of a vast claimed size among them: both tools refuse it alike, in seconds.
+        generated = sorted(p.name for p in (self.work / "in").iterdir()
+                           if p.suffix != ".mtl" and p.name != "seashell.stl")
+        self.assertTrue(set(CORPUS) <= set(generated), "the generator no longer writes the corpus")
+        for name, options in [(name, []) for name in generated] + OPTION_CASES:
+            with self.subTest(name=name, options=options):
+                started = time.monotonic()
+                linux, web = self.both(["import", f"in/{name}", "OUT"] + options)
+                if name == "vast_count.off":
+                    self.assertEqual((linux, web), (None, None))
+                    self.assertLess(time.monotonic() - started, 20, "both tools together took longer")
+                    continue
+                self.assertIsNotNone(linux, "the Linux tool wrote nothing")
+                self.assertEqual(web, linux, "the model files differ")
+
+    def test_failures_give_the_same_message_and_code(self):
+        work = self.work
+        (work / "folder.obj").mkdir(exist_ok=True)
+        (work / "noise.xyz").write_bytes(bytes(range(256)) * 4)
+        (work / "flat.obj").write_text("v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n")
+        cases = [
+            ["import", "missing.obj", "OUT"],
+            ["import", "noise.xyz", "OUT"],
+            ["import", "flat.obj", "OUT"],
+            ["import", "in/pyramid.off", "nowhere/OUT"],
+            ["import", "in/pyramid.off", "OUT", "--up", "w"],
+            ["import", "in/pyramid.off"],
+            ["import", "--help"],
+            ["check", "in/pyramid.obj"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                before = self.files()
+                linux, web = self.both(args)
+                self.assertEqual((linux, web), (None, None))
+                self.assertEqual(self.files(), before, "a failed import left a file")
+        shutil.rmtree(work / "folder.obj")
+
+    def test_check_reads_a_model_alike(self):
+        # The program's own loader in the web tool: a model the import wrote, and one it
+        # refuses (its error names the place, which takes the code address of the raise).
+        model = self.work / "model.txt"
+        self.assertEqual(run(False, ["import", "in/pyramid.gltf", "model.txt"], self.work)[0], 0)
+        (self.work / "broken.txt").write_text("4 2\n0 0 0\n1 x 0\n")
+        for args in (["check", "model.txt"], ["check", "broken.txt", "model.txt"]):
+            with self.subTest(args=args):
+                self.both(args)
+        model.unlink(), (self.work / "broken.txt").unlink()
+
+    def test_an_existing_output_is_kept_or_replaced_with_force(self):
+        # The worker's file system has no hard links: refusing and replacing go another way
+        # than on Linux.
+        out, reference = self.work / "kept.txt", self.work / "reference.txt"
+        out.write_text("keep me")
+        code, _, err, _ = run(True, ["import", "in/pyramid.off", "kept.txt"], self.work)
+        self.assertEqual((code, err), (1, "vitrelle-model: kept.txt: exists; use --force to replace it\n"))
+        self.assertEqual(out.read_text(), "keep me")
+        code, _, err, _ = run(True, ["import", "in/pyramid.off", "kept.txt", "--force"], self.work)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(run(False, ["import", "in/pyramid.off", "reference.txt"], self.work)[0], 0)
+        self.assertEqual(out.read_bytes(), reference.read_bytes())
+        out.unlink(), reference.unlink()
+
+    def test_draco_compressed_gltf_is_refused_with_a_message(self):
+        doc = json.loads((self.work / "in" / "pyramid.gltf").read_text())
+        doc["extensionsUsed"] = doc["extensionsRequired"] = ["KHR_draco_mesh_compression"]
+        (self.work / "draco.gltf").write_text(json.dumps(doc))
+        code, out, err, _ = run(True, ["import", "draco.gltf", "out.txt"], self.work)
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "vitrelle-model: draco.gltf: Draco-compressed glTF meshes are not read by this build "
+                              "(the Linux tool reads them)\n")
+        self.assertFalse((self.work / "out.txt").exists())
+        (self.work / "draco.gltf").unlink()
+
+    def test_the_reader_within_its_limits(self):
+        # The web reader runs in the worker's own process: its memory is counted and held
+        # to --max-memory, its time to --timeout (an allocation past the deadline fails),
+        # and an abort ends the module, which the worker reports as code -1 (125 here).
+        # Past the module's own ceiling (4 GB) an allocation fails there, and the import
+        # ends in the same message (the Linux tool, allowed 8 GB, takes seconds to fail).
+        cases = [
+            ("memory", "in/pyramid.obj", ["--max-memory", "256M"], 1,
+             "vitrelle-model: in/pyramid.obj: the reader needs more memory than 256 MB (--max-memory)\n"),
+            (None, "in/vast_count.off", ["--max-memory", "8G"], 1,
+             "vitrelle-model: in/vast_count.off: the reader needs more memory than 8192 MB (--max-memory)\n"),
+            ("hang", "in/pyramid.obj", ["--timeout", "2"], 1,
+             "vitrelle-model: in/pyramid.obj: reading took longer than 2 seconds; stopped (--timeout)\n"),
+            ("abort", "in/pyramid.obj", [], 125, "vitrelle-model: the tool stopped: "),
+        ]
+        for fault, model, extra, code_wanted, message in cases:
+            with self.subTest(fault=fault, model=model):
+                before = self.files()
+                code, out, err, seconds = run(True, ["import", model, "out.txt"] + extra, self.work, fault)
+                self.assertEqual((code, out), (code_wanted, ""))
+                self.assertTrue(err.startswith(message), err)
+                self.assertLess(seconds, 60)
+                self.assertEqual(self.files(), before)
+
+    def test_a_worker_that_does_not_answer_is_ended(self):
+        # A read that allocates nothing never looks at its clock: the caller's wait ends it.
+        code, out, err, seconds = run(True, ["import", "in/pyramid.obj", "out.txt"], self.work, "spin", wait=3)
+        self.assertEqual((code, out), (124, ""))
+        self.assertIn("worker ended", err)
+        self.assertLess(seconds, 30)
+        self.assertFalse((self.work / "out.txt").exists())
+
+
+if __name__ == "__main__":
+    if shutil.which("node") is None or shutil.which("emcc") is None:
+        print("NOT RUN: node or emscripten is missing (scripts/install-deps.sh test)", flush=True)
+        sys.exit(77)
+    for path in (LINUX_TOOL, PAGE / "vitrelle-model.js", PAGE / "vitrelle-model.wasm",
+                 PAGE / "vitrelle-model-worker.js"):
+        if not path.exists():
+            print(f"missing {path} (the web build makes it: emcmake cmake -S . -B build-web, then build)",
+                  file=sys.stderr)
+            sys.exit(1)
+    unittest.main(verbosity=2)

@@ -1,0 +1,167 @@
+// vitrelle-model in a worker: one run of the tool per worker, in the worker's own file
+// system. The caller makes a Worker (in a page) or a worker_threads Worker (in node) from
+// this file, beside vitrelle-model.js and vitrelle-model.wasm, and posts one request:
+//   {args: [..], cwd: "/abs", files: {"/abs/path": Uint8Array, ..}, env: {NAME: value}}
+// files holds the files the arguments name, with their bytes: they are made here (with
+// their folders), and cwd too, before main runs with args; env (optional) adds to the
+// tool's environment. The one reply:
+//   {code, stdout, stderr, files: {"/abs/path": Uint8Array}}
+// files holds every regular file the run created or changed in the folders of the
+// arguments and in cwd (and below them). When the module cannot be loaded, or the tool
+// aborts or traps, code is -1 and stderr says why. The caller ends the worker after the
+// reply, or when the run takes longer than it will wait: that is the tool's time limit
+// for a reader that hangs.
+'use strict';
+
+const inNode = typeof importScripts !== 'function' && typeof process === 'object' && !!process.versions?.node;
+let post, onRequest, loadFactory, moduleOptions = {};
+if (inNode) {
+  const {parentPort} = require('worker_threads');
+  const path = require('path');
+  post = (message, transfer) => parentPort.postMessage(message, transfer);
+  onRequest = (handler) => parentPort.once('message', handler);
+  loadFactory = () => {
+    // Node's fetch takes no plain file path: the module gets its code read here.
+    moduleOptions = {wasmBinary: require('fs').readFileSync(path.join(__dirname, 'vitrelle-model.wasm'))};
+    return require(path.join(__dirname, 'vitrelle-model.js'));
+  };
+} else {
+  post = (message, transfer) => self.postMessage(message, transfer);
+  onRequest = (handler) => { self.onmessage = (event) => { self.onmessage = null; handler(event.data); }; };
+  loadFactory = () => { importScripts('vitrelle-model.js'); return self.VitrelleModel; };
+}
+
+// "/a/b/../c" against "/x" -> "/a/c"; a relative path is taken from base.
+function resolvePath(base, path) {
+  const parts = [];
+  for (const part of (path.startsWith('/') ? path : base + '/' + path).split('/')) {
+    if (part === '' || part === '.') continue;
+    if (part === '..') parts.pop();
+    else parts.push(part);
+  }
+  return '/' + parts.join('/');
+}
+
+function parentOf(path) {
+  const cut = path.lastIndexOf('/');
+  return cut <= 0 ? '/' : path.slice(0, cut);
+}
+
+// Every regular file at or below dir, by absolute path.
+function regularFiles(FS, dir, into) {
+  let names;
+  try {
+    names = FS.readdir(dir);
+  } catch (e) {
+    return into;
+  }
+  for (const name of names) {
+    if (name === '.' || name === '..') continue;
+    const path = dir === '/' ? '/' + name : dir + '/' + name;
+    let mode;
+    try {
+      mode = FS.lstat(path).mode;
+    } catch (e) {
+      continue;
+    }
+    if (FS.isDir(mode)) regularFiles(FS, path, into);
+    else if (FS.isFile(mode)) into.add(path);
+  }
+  return into;
+}
+
+function sameBytes(a, b) {
+  if (!a || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function describe(error) {
+  if (error && error.message) return error.message;
+  return String(error);
+}
+
+async function run(request) {
+  const args = (request.args || []).map(String);
+  const cwd = resolvePath('/', request.cwd || '/');
+  const given = request.files || {};
+  const out = [], err = [];
+  let Module;
+  try {
+    const factory = loadFactory();
+    Module = await factory({
+      ...moduleOptions,
+      noInitialRun: true,
+      // The tool's exit comes back here instead of ending the worker.
+      quit: (status, toThrow) => { throw toThrow; },
+      print: () => {},
+      printErr: () => {},
+      preRun: [(M) => {
+        // Byte streams, so that the text comes back exactly as the tool wrote it.
+        M.FS.init(null, (byte) => { if (byte !== null) out.push(byte); }, (byte) => { if (byte !== null) err.push(byte); });
+        Object.assign(M.ENV, request.env || {});
+      }],
+    });
+  } catch (e) {
+    return {code: -1, stdout: '', stderr: 'vitrelle-model: cannot load the tool: ' + describe(e) + '\n', files: {}};
+  }
+  const FS = Module.FS;
+  const before = new Map();
+  try {
+    FS.mkdirTree(cwd);
+    for (const [name, bytes] of Object.entries(given)) {
+      const path = resolvePath(cwd, name);
+      FS.mkdirTree(parentOf(path));
+      FS.writeFile(path, bytes);
+      before.set(path, FS.readFile(path));
+    }
+    FS.chdir(cwd);
+  } catch (e) {
+    return {code: -1, stdout: '', stderr: 'vitrelle-model: cannot lay out the files: ' + describe(e) + '\n', files: {}};
+  }
+
+  let code, failure = '';
+  try {
+    code = Module.callMain(args);
+  } catch (e) {
+    code = -1;
+    failure = 'vitrelle-model: the tool stopped: ' + describe(e) + '\n';
+  }
+  const decode = (bytes) => new TextDecoder().decode(new Uint8Array(bytes));
+  const reply = {code, stdout: decode(out), stderr: decode(err) + failure, files: {}};
+
+  // The folders the run may have written in: cwd, and each argument's folder (and the
+  // argument itself where it is a folder, as --data is).
+  const folders = new Set([cwd]);
+  for (const arg of args) {
+    if (arg === '') continue;
+    const path = resolvePath(cwd, arg);
+    folders.add(parentOf(path));
+    try {
+      if (FS.isDir(FS.stat(path).mode)) folders.add(path);
+    } catch (e) {
+      // not there
+    }
+  }
+  const found = new Set();
+  for (const folder of folders) regularFiles(FS, folder, found);
+  const transfer = [];
+  for (const path of found) {
+    let bytes;
+    try {
+      bytes = FS.readFile(path);
+    } catch (e) {
+      continue;
+    }
+    if (sameBytes(before.get(path), bytes)) continue;
+    reply.files[path] = bytes;
+    transfer.push(bytes.buffer);
+  }
+  return {reply, transfer};
+}
+
+onRequest((request) => {
+  run(request).then(
+      (result) => result.reply ? post(result.reply, result.transfer) : post(result, []),
+      (e) => post({code: -1, stdout: '', stderr: 'vitrelle-model: ' + describe(e) + '\n', files: {}}, []));
+});
