@@ -158,39 +158,41 @@ test('a move of the captured pointer turns the view, W walks along it, Escape he
   const turned = [START[0], START[1], yaw, pitch];
   await expectState(page, {camera: turned}, 'pointer moved left and down');
 
-  // W held for some frames: the steps follow the measured frame rate, so the distance is
-  // found, not predicted: the frame must equal vitrelle-shot at some point along the
-  // heading, with the eye's walking phase a tenth of the distance.
+  // W held for 4 seconds (and 40 frames at least): the steps follow the measured frame
+  // rate, 15 units a second, so the eye walks along the heading, left and forward, into
+  // the corner at (-18.58, -18.58), 36 units away, and stays there. How far it walked in
+  // all is not predicted, so the walking phase (the eye's height, sin(phase)/50) is
+  // found: the frame must equal vitrelle-shot in that corner at one phase.
+  const started = Date.now();
+  const walkFrom = (await h.pageState(page)).frames;
   await page.keyboard.down('KeyW');
-  await h.nextFrames(page, 4);
+  await h.waitFor(page, (n) => window.vitrelle.frames >= n, 'frames while walking', 120000, walkFrom + 40);
+  const left = 4000 - (Date.now() - started);
+  if (left > 0) await new Promise((r) => setTimeout(r, left));
   await page.keyboard.up('KeyW');
   await h.nextFrames(page, 2);
   const frame = await h.readCanvas(page);
-  const rad = (yaw * Math.PI) / 180;
-  const at = (d) => ({camera: [f32(START[0] - d * Math.sin(rad)), f32(START[1] - d * Math.cos(rad)), yaw, pitch],
-                      bob: d / 10});
-  const off = (d) => {
-    const ref = h.reference(DATA, at(d), SIZE);
+  const corner = (phase) => ({camera: [-18.58, -18.58, yaw, pitch], bob: phase});
+  const off = (phase) => {
+    const ref = h.reference(DATA, corner(phase), SIZE);
     return h.compare(masked(frame, ref), ref, CHANNEL_TOLERANCE).share;
   };
-  let best = 0;
-  for (let d = 1; d <= 24; d += 1) if (off(d) < off(best)) best = d;
-  // Golden-section search within a unit of the best whole number.
-  let [lo, hi] = [Math.max(0, best - 1), best + 1];
+  // The height is the sine of the phase: a golden-section search over a half turn.
+  let [lo, hi] = [-Math.PI / 2, Math.PI / 2];
   const g = (Math.sqrt(5) - 1) / 2;
-  for (let i = 0; i < 16; ++i) {
+  for (let i = 0; i < 14; ++i) {
     const a = hi - g * (hi - lo);
     const b = lo + g * (hi - lo);
     if (off(a) <= off(b)) hi = b; else lo = a;
   }
-  const d = (lo + hi) / 2;
-  const share = off(d);
-  console.log(`  W held: ${d.toFixed(3)} units along the heading, ${(share * 100).toFixed(3)} % off`);
-  assert.ok(d >= 1, `W walked ${d} units only`);
+  const phase = (lo + hi) / 2;
+  const share = off(phase);
+  console.log(`  W held: in the corner, eye ${(Math.sin(phase) / 50).toFixed(4)} above the usual height, ` +
+              `${(share * 100).toFixed(3)} % off`);
   if (share > PIXEL_SHARE) {
-    const ref = h.reference(DATA, at(d), SIZE);
-    assert.fail(`after W: the closest point along the heading (${d.toFixed(3)}) leaves ${(share * 100).toFixed(2)} % ` +
-                `of the pixels off${keepFrames('W held', frame, ref)}`);
+    const ref = h.reference(DATA, corner(phase), SIZE);
+    assert.fail(`after W held: the corner at its best walking phase leaves ${(share * 100).toFixed(2)} % of the ` +
+                `pixels off${keepFrames('W held', frame, ref)}`);
   }
 
   // Escape held: the program ends after the frame, with exit code 0, and the page says so.
