@@ -53,7 +53,7 @@ async function pageFigures() {
   try {
     const page = await browser.newPage();
     await page.setViewport({width: SIZE[0], height: SIZE[1]});
-    await page.goto(served.url, {waitUntil: 'commit'});
+    await page.goto(served.url, {waitUntil: 'domcontentloaded'});
     let firstFrame;
     for (;;) {
       const [frames, now] = await page.evaluate(() => [window.vitrelle ? window.vitrelle.frames : 0, performance.now()]);
