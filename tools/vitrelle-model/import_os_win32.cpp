@@ -29,6 +29,10 @@ namespace vmodel::os {
 namespace {
 
 bool gReaderChild = false;
+// In the reader: the largest block it may take (its whole memory limit; 0 for none), and
+// whether a block was refused.
+std::size_t gBlockLimit = 0;
+bool gBlockRefused = false;
 
 // Exit code of a reader that aborted (the C library's abort raises SIGABRT; the handler
 // ends the process with this code, which the parent names as the signal).
@@ -172,6 +176,9 @@ void EndOnAbort(int) { TerminateProcess(GetCurrentProcess(), kAbortExit); }
   } catch (const std::exception& e) {
     reply = std::string("ER") + e.what();
   }
+  // A reader that failed after a block was refused (Assimp reports it as its own error)
+  // failed for want of memory, as on Linux.
+  if (gBlockRefused && reply.compare(0, 2, "OK") != 0) reply = "EM";
   ExitProcess(WriteAll(out, reply.data(), reply.size()) ? 0 : kWriteFailedExit);
 }
 
@@ -233,7 +240,10 @@ std::string ReaderPath(const std::string& path) {
 }
 
 ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& childLimits) {
-  if (gReaderChild) RunChild(job);
+  if (gReaderChild) {
+    gBlockLimit = static_cast<std::size_t>(std::min<std::uint64_t>(childLimits.memory, SIZE_MAX));
+    RunChild(job);
+  }
   const double timeout = childLimits.seconds;
   const std::uint64_t maxMemory = childLimits.memory;
   ChildOutcome result;
@@ -451,3 +461,29 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
 }
 
 }  // namespace vmodel::os
+
+// The program's allocation, with the reader's own look at each block: one larger than the
+// reader's whole memory limit is refused at once, as the job's limit refuses it where the
+// system keeps job limits. Wine keeps none, and a file whose header claims gigabytes would
+// otherwise be filled page by page until the tool's look at the reader's memory stops it.
+// Outside the reader (and with no limit) this is the usual allocation.
+void* operator new(std::size_t size) {
+  using vmodel::os::gBlockLimit;
+  using vmodel::os::gBlockRefused;
+  if (gBlockLimit > 0 && size > gBlockLimit) {
+    gBlockRefused = true;
+    throw std::bad_alloc();
+  }
+  for (;;) {
+    if (void* p = std::malloc(size > 0 ? size : 1)) return p;
+    if (const std::new_handler handler = std::get_new_handler()) {
+      handler();
+    } else {
+      gBlockRefused = gBlockLimit > 0;
+      throw std::bad_alloc();
+    }
+  }
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
