@@ -28,9 +28,11 @@ add_custom_command(OUTPUT ${VITRELLE_WEB_GLYPHS}
   DEPENDS web-host-tools ${VITRELLE_WEB_HOST}/tools/hud-glyphs/hud-glyphs
   COMMENT "Writing the HUD glyph table" VERBATIM)
 
-set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp dialogs.cpp files.cpp font.cpp fpu.cpp
+set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp dialogs.cpp font.cpp fpu.cpp
     process.cpp keys.cpp gl_layer.cpp mipmaps.cpp)
 list(TRANSFORM VITRELLE_WEB_SOURCES PREPEND src/platform/web/)
+# The files are POSIX files in the page too: the Linux backend's files.cpp serves as it is.
+list(APPEND VITRELLE_WEB_SOURCES src/platform/sdl/files.cpp)
 add_library(vitrelle_platform_web STATIC ${VITRELLE_WEB_SOURCES} ${VITRELLE_WEB_GLYPHS})
 target_include_directories(vitrelle_platform_web PUBLIC src PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(vitrelle_platform_web PRIVATE ${VITRELLE_WARNINGS})

@@ -3,7 +3,9 @@
 // changing directory, the programs beside this one and temporary files. A '\' in the
 // names the program gives is a directory separator here, so names like
 // "model\teaport.txt" work as on Windows; the current directory's own name is taken as
-// it stands, whatever characters it holds.
+// it stands, whatever characters it holds. The web build takes this file as it is: its
+// POSIX calls reach Emscripten's in-memory file system, where the data package (the run
+// folder) lies at /vitrelle, the current directory at the start.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,10 +76,16 @@ int SystemCode(int err, const std::string& path) {
 }  // namespace
 
 std::string ModuleFileName() {
+#ifdef __EMSCRIPTEN__
+  // The page's program file is taken to lie in the run folder, so that the model tool
+  // (a worker beside the page) is "beside" it.
+  return "/vitrelle/vitrelle";
+#else
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return "vitrelle";
   return std::string(buf, static_cast<std::size_t>(n));
+#endif
 }
 
 std::string CurrentDirectory() { return CurrentDirectoryName(); }
