@@ -18,8 +18,8 @@ namespace std {
 // Scientific notation with `precision` digits after the point: "d.ddde+XX".
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format fmt, int precision) {
   char buf[64];
-  const char* spec = fmt == chars_format::scientific ? "%.*e" : fmt == chars_format::fixed ? "%.*f" : "%.*g";
-  const int n = snprintf(buf, sizeof buf, spec, precision, value);
+  const char* pattern = fmt == chars_format::scientific ? "%.*e" : fmt == chars_format::fixed ? "%.*f" : "%.*g";
+  const int n = snprintf(buf, sizeof buf, pattern, precision, value);
   if (n < 0 || n >= static_cast<int>(sizeof buf) || n > last - first) return {last, errc::value_too_large};
   memcpy(first, buf, static_cast<size_t>(n));
   return {first + n, errc{}};
