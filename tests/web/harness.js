@@ -22,15 +22,10 @@ const TYPES = {
   '.data': 'application/octet-stream', '.css': 'text/css', '.json': 'application/json', '.png': 'image/png',
 };
 
-// Serves root (and, under /extra/, the files of extra, a map of name to Buffer) until closed.
-function serve(root, extra = {}) {
+// Serves the files below root until closed.
+function serve(root) {
   const server = http.createServer((req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (url.startsWith('/extra/') && extra[url.slice(7)]) {
-      res.writeHead(200, {'Content-Type': 'application/octet-stream'});
-      res.end(extra[url.slice(7)]);
-      return;
-    }
     const file = path.join(root, path.normalize(url === '/' ? '/index.html' : url));
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
