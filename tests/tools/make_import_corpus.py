@@ -16,13 +16,21 @@ upright, the model is taller than wide and its apex is the single highest point.
 vast_count.off is a 300-byte OFF whose header claims 300 million vertices: a reader that
 believes it needs gigabytes before it finds out.
 
-usage: make_import_corpus.py DIR
+Exits 0 when every file is written, 1 when one cannot be, 2 on a usage error.
 """
 import base64
 import json
+import os
 import struct
 import sys
 from pathlib import Path
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import generator_args  # noqa: E402
+
+NAME = "make_import_corpus.py"
 
 # Y-up pyramid: base corners counter-clockwise seen from above, then the apex.
 POS_Y = [(-1, 0, -1), (1, 0, -1), (1, 0, 1), (-1, 0, 1), (0, 1.5, 0)]
@@ -308,13 +316,13 @@ def vast_count(d):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    d = Path(sys.argv[1])
-    d.mkdir(parents=True, exist_ok=True)
-    for make in (obj, stl_ascii, stl_binary, ply, off, gltf, collada, three_ds, fbx_ascii, towers, vast_count):
-        make(d)
+    d = Path(generator_args.output_operand(NAME, f"usage: {NAME} DIR\n", "\n" + __doc__.lstrip()))
+    try:
+        d.mkdir(parents=True, exist_ok=True)
+        for make in (obj, stl_ascii, stl_binary, ply, off, gltf, collada, three_ds, fbx_ascii, towers, vast_count):
+            make(d)
+    except OSError as e:
+        generator_args.fail(NAME, e.filename or str(d), e.strerror or str(e))
     return 0
 
 

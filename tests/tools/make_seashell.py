@@ -2,17 +2,23 @@
 """Writes a seashell (a tube along a widening spiral, 64,000 triangles, Z up, no normals)
 as a binary STL: the imported model of the README's picture, simplified on import.
 
-usage: make_seashell.py FILE.stl
+Exits 0 when the file is written, 1 when it cannot be, 2 on a usage error.
 """
 import math
+import os
 import struct
 import sys
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import generator_args  # noqa: E402
+
+NAME = "make_seashell.py"
+
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
+    out = generator_args.output_operand(NAME, f"usage: {NAME} FILE.stl\n", "\n" + __doc__.lstrip())
     n, m = 400, 80
     pts = []
     for i in range(n + 1):
@@ -36,8 +42,11 @@ def main():
         for v in t:
             blob += struct.pack("<3f", *pts[v])
         blob += b"\0\0"
-    with open(sys.argv[1], "wb") as f:
-        f.write(bytes(blob))
+    try:
+        with open(out, "wb") as f:
+            f.write(bytes(blob))
+    except OSError as e:
+        generator_args.fail(NAME, out, e.strerror or str(e))
     return 0
 
 

@@ -2,9 +2,10 @@
 
 Every tool answers --help on stdout and --version with exit 0, reports a usage error on
 stderr with exit 2 and its usage line, and a failure with exit 1 as "TOOL: FILE: message".
-Each case runs the real binary in a fresh scratch directory, which must hold nothing
-afterwards but what the case put there (make-assets once made folders named after its
-options).
+The test-data generators of tests/tools follow them too. Each case runs the real binary
+or script in a fresh scratch directory, which must hold nothing afterwards but what the
+case put there and what it says it writes (make-assets once made folders named after its
+options, and the corpus generator once wrote its models into a folder named "--help").
 """
 
 from __future__ import annotations
@@ -20,11 +21,14 @@ from pathlib import Path
 sys.dont_write_bytecode = True
 
 BUILD = Path(os.environ.get("VITRELLE_BUILD", Path(__file__).resolve().parents[2] / "build"))
+HERE = Path(__file__).resolve().parent
 TOOLS = {
     "make-assets": BUILD / "tools/make-assets/make-assets",
     "vitrelle-model": BUILD / "tools/vitrelle-model/vitrelle-model",
     "vitrelle-shot": BUILD / "tools/vitrelle-shot/vitrelle-shot",
     "hud-glyphs": BUILD / "tools/hud-glyphs/hud-glyphs",
+    "make_import_corpus.py": HERE / "make_import_corpus.py",
+    "make_seashell.py": HERE / "make_seashell.py",
 }
 RUN_DIR = BUILD / "run"  # the generated data directory
 
@@ -65,7 +69,7 @@ def version(tool: str) -> str:
 
 
 # (tool, arguments, set-up of the scratch directory, exit code, stdout pattern, stderr
-# pattern); None means the stream must be empty.
+# pattern[, the names a passing case writes]); None means the stream must be empty.
 CASES = []
 for t in TOOLS:
     CASES += [
@@ -106,23 +110,41 @@ CASES += [
      r"\Avitrelle-shot: model/torus_knot.txt: Invalid numeric input \(NumericInputError\) at byte 4\n\Z"),
     ("vitrelle-shot", ["--size", "8x8", "--out", "no/such/dir/x.png"], data_dir(), 1, None,
      r"\Avitrelle-shot: no/such/dir/x.png: .+\n\Z"),
-    ("vitrelle-shot", ["--size=8x8", "--out", "x.png"], data_dir(), 0, None, None),
+    ("vitrelle-shot", ["--size=8x8", "--out", "x.png"], data_dir(), 0, None, None, {"x.png"}),
     ("hud-glyphs", [], nothing, 2, None, usage("hud-glyphs")),
     ("hud-glyphs", ["--out"], nothing, 2, None, usage("hud-glyphs")),
     ("hud-glyphs", ["--out", "a.inc", "b"], nothing, 2, None, usage("hud-glyphs")),
     ("hud-glyphs", ["--out", "no/such/dir/glyphs.inc"], nothing, 1, None,
      r"\Ahud-glyphs: no/such/dir/glyphs.inc: cannot write the table\n\Z"),
 ]
+# The generators: one operand, where to write; a name starting with '-' is an option or a
+# usage error, never a place to write.
+for t, operand in (("make_import_corpus.py", "corpus"), ("make_seashell.py", "shell.stl")):
+    CASES += [
+        (t, [], nothing, 2, None, usage(t)),
+        (t, [operand, "more"], nothing, 2, None, usage(t)),
+        (t, ["-o"], nothing, 2, None, usage(t)),
+        (t, ["--out", operand], nothing, 2, None, usage(t)),
+        (t, [operand, "--help"], nothing, 0, help_text(t), None),
+        (t, [f"file/{operand}"], write("file", b"x"), 1, None, rf"\A{re.escape(t)}: file/{operand}: .+\n\Z"),
+        (t, [operand], nothing, 0, None, None, {operand}),
+    ]
 
 
-def run_case(tool: str, args: list[str], setup, code: int, out_re: str | None, err_re: str | None) -> list[str]:
+def command(tool: str) -> list[str]:
+    path = TOOLS[tool]
+    return [sys.executable, str(path)] if path.suffix == ".py" else [str(path)]
+
+
+def run_case(tool: str, args: list[str], setup, code: int, out_re: str | None, err_re: str | None,
+             writes: set[str] = frozenset()) -> list[str]:
     problems = []
     with tempfile.TemporaryDirectory(prefix="vitrelle-tool-") as tmp:
         d = Path(tmp)
         setup(d)
         before = sorted(p.name for p in d.iterdir())
         try:
-            r = subprocess.run([str(TOOLS[tool])] + args, cwd=d, capture_output=True, timeout=60)
+            r = subprocess.run(command(tool) + args, cwd=d, capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
             return ["did not end within 60 s"]
         out, err = r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
@@ -135,8 +157,10 @@ def run_case(tool: str, args: list[str], setup, code: int, out_re: str | None, e
                 problems.append(f"{name} does not match {pattern!r}")
         after = sorted(p.name for p in d.iterdir())
         wrote = set(after) - set(before)
-        if code != 0 and wrote or code == 0 and wrote - {"x.png"}:
+        if code != 0 and wrote or code == 0 and wrote - set(writes):
             problems.append(f"left {sorted(wrote)} behind")
+        elif code == 0 and r.returncode == 0 and set(writes) - wrote:
+            problems.append(f"did not write {sorted(set(writes) - wrote)}")
         if problems:
             problems += [f"stdout: {out[:400]!r}", f"stderr: {err[:400]!r}"]
     return problems
