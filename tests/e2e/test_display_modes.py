@@ -16,9 +16,7 @@ from __future__ import annotations
 
 import os
 import re
-import select
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -71,31 +69,11 @@ class XorgSession(xh.XSession):
         conf = Path(self._dir) / "xorg.conf"
         conf.write_text(XORG_CONF)
         (Path(self._dir) / "conf.d").mkdir()
-        read_fd, write_fd = os.pipe()
-        self._xvfb = subprocess.Popen(
-            ["Xorg", "-displayfd", str(write_fd), "-config", str(conf), "-configdir", str(Path(self._dir) / "conf.d"),
-             "-logfile", str(Path(self._dir) / "Xorg.log"), "-noreset", "-nolisten", "tcp", "-novtswitch",
-             "-sharevts"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(write_fd)
-        number = b""
-        deadline = time.monotonic() + timeout
-        try:
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                if left <= 0 or self._xvfb.poll() is not None:
-                    log = Path(self._dir) / "Xorg.log"
-                    raise xh.HarnessError("Xorg (dummy driver) did not start:\n" +
-                                          (log.read_text(errors="replace")[-2000:] if log.exists() else ""))
-                ready, _, _ = select.select([read_fd], [], [], left)
-                if ready:
-                    chunk = os.read(read_fd, 16)
-                    if not chunk:
-                        raise xh.HarnessError("Xorg closed its display pipe")
-                    number += chunk
-        finally:
-            os.close(read_fd)
-        self.display = ":" + number.decode().strip()
+        log = Path(self._dir) / "Xorg.log"
+        self._xvfb, self.display = xh.start_x_server(
+            ["Xorg", "-config", str(conf), "-configdir", str(Path(self._dir) / "conf.d"), "-logfile", str(log),
+             "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"],
+            "Xorg (dummy driver)", timeout, lambda: log.read_text(errors="replace")[-2000:] if log.exists() else "")
         xh.log(f"Xorg (dummy) on {self.display}")
         return self.display
 

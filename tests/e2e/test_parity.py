@@ -136,10 +136,7 @@ class Run:
             self.session.dismiss_message_box(box, how="return")
         self.window = self.session.find_window(CAPTION, timeout=self.program.start_timeout, program=self.process)
         self.geometry = self.session.geometry(self.window)
-        g = self.geometry
-        hud = xh.Geometry(g.x + 90, g.y + 14, 300, 15)  # the second line of key help, cyan
-        self.session.wait_for_screen(lambda s: s if s.count(hud, lambda p: p == (0, 255, 255)) else None,
-                                     "the first drawn frame", timeout=self.program.start_timeout)
+        wait_for_first_frame(self.session, self.geometry.x, self.geometry.y, self.program.start_timeout)
 
     def band(self, viewport: tuple[int, int] | None = None) -> xh.Geometry:
         w, h = viewport or (self.geometry.width, self.geometry.height)
@@ -163,24 +160,7 @@ class Run:
         self.checked += 1
         band = self.band(states[0].viewport)
         wants = [self.reference_band(st, band) for st in states]
-
-        def matching(shot: xh.Image) -> int | None:
-            crop = shot.crop(band)
-            for i, want in enumerate(wants):
-                if differing(crop, want) <= PIXEL_SHARE:
-                    return i
-            return None
-
-        shot = None
-        try:
-            shot = self.session.wait_for_screen(lambda s: s if matching(s) is not None else None,
-                                                f"{label}: the predicted frame", timeout=15.0)
-        except AssertionError:
-            self.fail(states[0], label, "differs from the reference")
-        # The wait may have caught the frame on its way: it must also stay there.
-        time.sleep(0.4)
-        if matching(self.session.screenshot()) != matching(shot):
-            self.fail(states[0], label, "matched the reference, then moved on from it")
+        expect_settled(self.session, band, wants, label, lambda i, what: self.fail(states[i], label, what))
 
     def expect_turning(self, states: list[State], label: str, shots: int = 4) -> None:
         """Frames taken a while apart each equal one of the states, and not all the same one:
@@ -223,6 +203,40 @@ class Run:
             code = self.session.hold_key_until_exit("Escape", self.process, window=self.window, timeout=20.0)
         if code != 0:
             raise AssertionError(f"{self.program.name}: exit code {code}; output:\n{self.process.output.text()}")
+
+
+def wait_for_first_frame(session: xh.DisplaySession, x: int, y: int, timeout: float) -> None:
+    """Waits until the program's window, its top left corner at (x, y), shows its HUD: the
+    second line of key help, cyan."""
+    hud = xh.Geometry(x + 90, y + 14, 300, 15)
+    session.wait_for_screen(lambda s: s if s.count(hud, lambda p: p == (0, 255, 255)) else None,
+                            "the first drawn frame", timeout=timeout)
+
+
+def expect_settled(session: xh.DisplaySession, band: xh.Geometry, wants: list[bytes], label: str, fail) -> int:
+    """The frame's band comes, within 15 s, to one of the wanted crops (within the tolerance)
+    and stays there; returns which. Otherwise calls fail(index of the state, what went
+    wrong), which raises."""
+
+    def matching(shot: xh.Image) -> int | None:
+        crop = shot.crop(band)
+        for i, want in enumerate(wants):
+            if differing(crop, want) <= PIXEL_SHARE:
+                return i
+        return None
+
+    try:
+        shot = session.wait_for_screen(lambda s: s if matching(s) is not None else None,
+                                       f"{label}: the predicted frame", timeout=15.0)
+    except AssertionError:
+        fail(0, "differs from the reference")
+        raise
+    # The wait may have caught the frame on its way: it must also stay there.
+    time.sleep(0.4)
+    found = matching(shot)
+    if matching(session.screenshot()) != found:
+        fail(found, "matched the reference, then moved on from it")
+    return found
 
 
 def place_pointer(session: xh.XSession, x: int, y: int, timeout: float = 10.0) -> None:

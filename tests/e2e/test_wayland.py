@@ -100,9 +100,7 @@ class Run:
                 raise AssertionError(f"the window stands at {r}, not at (0, 0) sized {SIZE}")
             time.sleep(0.1)
             view = self.session.find_window(wl.CAPTION, self.process)
-        hud = xh.Geometry(90, 14, 300, 15)  # the second line of key help, cyan
-        self.session.wait_for_screen(lambda s: s if s.count(hud, lambda p: p == (0, 255, 255)) else None,
-                                     "the first drawn frame", timeout=30.0)
+        parity.wait_for_first_frame(self.session, 0, 0, timeout=30.0)
 
     def band(self) -> xh.Geometry:
         return xh.Geometry(0, parity.BAND_TOP, SIZE[0], SIZE[1] - parity.BAND_TOP)
@@ -120,24 +118,8 @@ class Run:
         """The frame comes to one of these states and stays there; returns which."""
         self.checked += 1
         wants = [self.reference_band(st) for st in states]
-
-        def matching(shot: xh.Image) -> int | None:
-            crop = shot.crop(self.band())
-            for i, want in enumerate(wants):
-                if parity.differing(crop, want) <= parity.PIXEL_SHARE:
-                    return i
-            return None
-
-        try:
-            shot = self.session.wait_for_screen(lambda s: s if matching(s) is not None else None,
-                                                f"{label}: the predicted frame", timeout=15.0)
-        except AssertionError:
-            self.fail(states[0], label, "differs from the reference")
-        # The wait may have caught the frame on its way: it must also stay there.
-        time.sleep(0.4)
-        found = matching(shot)
-        if matching(self.session.screenshot()) != found:
-            self.fail(states[found], label, "matched the reference, then moved on from it")
+        found = parity.expect_settled(self.session, self.band(), wants, label,
+                                      lambda i, what: self.fail(states[i], label, what))
         if len(states) > 1:
             xh.log(f"{self.kind.name}, {label}: predicted state {found + 1} of {len(states)}")
         return found

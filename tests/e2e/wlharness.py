@@ -25,7 +25,6 @@ import os
 import re
 import select
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -70,34 +69,22 @@ def missing_pieces() -> list[str]:
     return missing
 
 
-class WaylandSession:
+class WaylandSession(xh.DisplaySession):
     """A headless sway with Xwayland and a virtual pointer and keyboard. Use as a context manager."""
 
+    poll_interval = 0.1
+
     def __init__(self, name: str) -> None:
-        self.name = name
+        super().__init__(name)
         self.root: Path | None = None
         self.runtime: Path | None = None
         self.socket: str | None = None
         self._sway: subprocess.Popen | None = None
         self._input: subprocess.Popen | None = None
-        self._programs: list[xh.Program] = []
         self._x_display: str | None = None
         self.as_root = os.geteuid() == 0
 
     # --- lifetime ------------------------------------------------------------------------
-
-    def __enter__(self) -> "WaylandSession":
-        try:
-            self.open()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, exc_type, exc, tb) -> None:
-        if exc_type is not None:
-            self.save_failure(exc_type.__name__)
-        self.close()
 
     def own(self, path: Path) -> None:
         """Hands a directory tree to the user the clients run as."""
@@ -179,11 +166,6 @@ class WaylandSession:
         self._sway.kill()
         self._sway.wait(timeout=10)
 
-    def kill_programs(self) -> None:
-        for p in reversed(self._programs):
-            p.kill()
-        self._programs.clear()
-
     def _stop_input(self) -> None:
         if self._input is not None:
             if self._input.poll() is None:
@@ -200,14 +182,7 @@ class WaylandSession:
                 self._sway.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 pass
-        try:
-            os.killpg(self._sway.pid, signal.SIGKILL)  # whatever is left of sway and Xwayland
-        except ProcessLookupError:
-            pass
-        try:
-            self._sway.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            log(f"sway (pid {self._sway.pid}) did not die")
+        xh.kill_process_group(self._sway, "sway")  # whatever is left of sway and Xwayland
         self._remove_stale_x_display(self._sway.pid)
         self._sway = None
         self._sway_log.close()
@@ -406,18 +381,6 @@ class WaylandSession:
         if save_as is not None:
             subprocess.run(["convert", "ppm:-", str(save_as)], input=ppm, timeout=30, check=False)
         return xh.parse_ppm(ppm)
-
-    def wait_for_screen(self, test, what: str, timeout: float = 20.0, interval: float = 0.1):
-        """Takes screenshots until test(image) gives a true value and returns it; raises
-        AssertionError naming `what` when the time runs out first."""
-        deadline = time.monotonic() + timeout
-        while True:
-            got = test(self.screenshot())
-            if got:
-                return got
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what} within {timeout:.0f} s")
-            time.sleep(interval)
 
     def save_failure(self, label: str) -> Path | None:
         """A screenshot, the programs' output and sway's log under build/e2e-artifacts/."""

@@ -218,14 +218,7 @@ class Program:
 
     def kill(self) -> None:
         if self.popen.poll() is None:
-            try:
-                os.killpg(self.popen.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            try:
-                self.popen.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                log(f"{self.name} (pid {self.pid}) did not die")
+            kill_process_group(self.popen, self.name)
 
 
 @dataclass
@@ -236,24 +229,91 @@ class MessageBox:
     geometry: Geometry
 
 
-class XSession:
-    """An Xvfb display with the programs started on it. Use as a context manager."""
+def start_x_server(argv: list[str], what: str, timeout: float,
+                   failure_detail=lambda: "") -> tuple[subprocess.Popen, str]:
+    """Starts an X server (argv without its display) in a session of its own on a display it
+    picks itself (-displayfd), so parallel tests never collide; returns the process and the
+    display (":N"). A server that ends, closes the pipe or stays silent past the timeout is
+    killed and a HarnessError naming `what`, with failure_detail() (a log's end) appended."""
+    read_fd, write_fd = os.pipe()
+    server = subprocess.Popen([argv[0], "-displayfd", str(write_fd), *argv[1:]], pass_fds=(write_fd,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write_fd)
+    number = b""
+    deadline = time.monotonic() + timeout
+    problem = None
+    try:
+        while not number.endswith(b"\n") and problem is None:
+            left = deadline - time.monotonic()
+            if left <= 0 or server.poll() is not None:
+                problem = "did not start"
+            elif select.select([read_fd], [], [], left)[0]:
+                chunk = os.read(read_fd, 16)
+                number += chunk
+                if not chunk:
+                    problem = "closed its display pipe"
+    finally:
+        os.close(read_fd)
+    if problem is not None:
+        stop_process_group(server, what)
+        detail = failure_detail()
+        raise HarnessError(f"{what} {problem}" + (":\n" + detail if detail else ""))
+    return server, ":" + number.decode().strip()
 
-    def __init__(self, name: str, screen: str = "1024x768x24") -> None:
+
+def kill_process_group(process: subprocess.Popen, what: str) -> None:
+    """SIGKILL to a process started in a session of its own and to all its group (what it
+    started), and a bounded wait for it."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        log(f"{what} (pid {process.pid}) did not die")
+
+
+def stop_process_group(process: subprocess.Popen, what: str) -> None:
+    """Ends a running process started in a session of its own, and its group: SIGTERM, then
+    SIGKILL when it is still there after 10 s."""
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(timeout=10)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        kill_process_group(process, what)
+
+
+class DisplaySession:
+    """What the X and the Wayland sessions share: used as a context manager it opens the
+    display, and on the way out saves a failure's screenshot and output and closes it all;
+    it keeps the programs started on it and waits on the screen. A subclass gives open,
+    close, screenshot and save_failure."""
+
+    # How often wait_for_screen looks.
+    poll_interval = 0.2
+
+    def __init__(self, name: str) -> None:
         self.name = name
-        self.screen = screen
-        self.display: str | None = None
-        self._xvfb: subprocess.Popen | None = None
         self._programs: list[Program] = []
-        self._wine_prefix: str | None = None
-        self._wine_ready = False
-        self._last: Program | None = None
 
-    # --- lifetime ------------------------------------------------------------------------
+    def open(self) -> None:
+        raise NotImplementedError
 
-    def __enter__(self) -> "XSession":
+    def close(self) -> None:
+        raise NotImplementedError
+
+    def screenshot(self, save_as: str | Path | None = None) -> Image:
+        raise NotImplementedError
+
+    def save_failure(self, label: str) -> Path | None:
+        raise NotImplementedError
+
+    def __enter__(self):
         try:
-            self.start_xvfb()
+            self.open()
         except BaseException:
             self.close()
             raise
@@ -261,36 +321,48 @@ class XSession:
 
     def __exit__(self, exc_type, exc, tb) -> None:
         if exc_type is not None:
-            self.save_failure(f"{exc_type.__name__}")
+            self.save_failure(exc_type.__name__)
         self.close()
 
-    def start_xvfb(self, timeout: float = 15.0) -> str:
-        """Starts Xvfb on a display it picks itself (-displayfd), so parallel tests never collide."""
-        read_fd, write_fd = os.pipe()
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,),
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-            start_new_session=True,
-        )
-        os.close(write_fd)
-        number = b""
+    def kill_programs(self) -> None:
+        for p in reversed(self._programs):
+            p.kill()
+        self._programs.clear()
+
+    def wait_for_screen(self, test, what: str, timeout: float = 20.0, interval: float | None = None):
+        """Takes screenshots until test(image) gives a true value and returns that value;
+        raises AssertionError naming `what` when the time runs out first."""
         deadline = time.monotonic() + timeout
-        try:
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                if left <= 0 or self._xvfb.poll() is not None:
-                    raise HarnessError("Xvfb did not start")
-                ready, _, _ = select.select([read_fd], [], [], left)
-                if ready:
-                    chunk = os.read(read_fd, 16)
-                    if not chunk:
-                        raise HarnessError("Xvfb closed its display pipe")
-                    number += chunk
-        finally:
-            os.close(read_fd)
-        self.display = ":" + number.decode().strip()
+        while True:
+            got = test(self.screenshot())
+            if got:
+                return got
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what} within {timeout:.0f} s")
+            time.sleep(self.poll_interval if interval is None else interval)
+
+
+class XSession(DisplaySession):
+    """An Xvfb display with the programs started on it. Use as a context manager."""
+
+    def __init__(self, name: str, screen: str = "1024x768x24") -> None:
+        super().__init__(name)
+        self.screen = screen
+        self.display: str | None = None
+        self._xvfb: subprocess.Popen | None = None
+        self._wine_prefix: str | None = None
+        self._wine_ready = False
+        self._last: Program | None = None
+
+    # --- lifetime ------------------------------------------------------------------------
+
+    def open(self) -> None:
+        self.start_xvfb()
+
+    def start_xvfb(self, timeout: float = 15.0) -> str:
+        """Starts Xvfb on a display it picks itself, so parallel tests never collide."""
+        self._xvfb, self.display = start_x_server(
+            ["Xvfb", "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"], "Xvfb", timeout)
         log(f"Xvfb on {self.display} ({self.screen})")
         return self.display
 
@@ -305,9 +377,7 @@ class XSession:
         return env
 
     def kill_programs(self) -> None:
-        for p in reversed(self._programs):
-            p.kill()
-        self._programs.clear()
+        super().kill_programs()
         self._last = None
 
     def close(self) -> None:
@@ -322,16 +392,8 @@ class XSession:
             shutil.rmtree(self._wine_prefix, ignore_errors=True)
             self._wine_prefix = None
             self._wine_ready = False
-        if self._xvfb is not None and self._xvfb.poll() is None:
-            try:
-                os.killpg(self._xvfb.pid, signal.SIGTERM)
-                self._xvfb.wait(timeout=10)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(self._xvfb.pid, signal.SIGKILL)
-                    self._xvfb.wait(timeout=10)
-                except (ProcessLookupError, subprocess.TimeoutExpired):
-                    log(f"Xvfb (pid {self._xvfb.pid}) did not die")
+        if self._xvfb is not None:
+            stop_process_group(self._xvfb, "the X server")
         self._xvfb = None
 
     # --- commands ----------------------------------------------------------------------------
@@ -541,19 +603,6 @@ class XSession:
         if save_as is not None:
             self._run(["convert", "ppm:-", str(save_as)], input=ppm, timeout=30, check=False)
         return parse_ppm(ppm)
-
-    def wait_for_screen(self, test, what: str, timeout: float = 20.0, interval: float = 0.2):
-        """Takes screenshots until test(image) gives a true value and returns that value;
-        raises AssertionError naming `what` when the time runs out first."""
-        deadline = time.monotonic() + timeout
-        while True:
-            shot = self.screenshot()
-            got = test(shot)
-            if got:
-                return got
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no {what} within {timeout:.0f} s")
-            time.sleep(interval)
 
     def settled(self, g: Geometry, timeout: float = 20.0, interval: float = 0.3) -> Image:
         """Waits until two screenshots in a row show the same pixels in the rectangle (for a
