@@ -15,7 +15,6 @@ Exit 77 when node or emscripten is missing. Environment: VITRELLE_BUILD (the Lin
 tree), VITRELLE_SOURCE, VITRELLE_WEB_PAGE (default SOURCE/build-web/page, where the web
 build puts vitrelle-model.js, .wasm and vitrelle-model-worker.js).
 """
-import json
 import os
 import shutil
 import subprocess
@@ -25,23 +24,15 @@ import time
 import unittest
 from pathlib import Path
 
-SOURCE = Path(os.environ.get("VITRELLE_SOURCE", Path(__file__).resolve().parents[2]))
-BUILD = Path(os.environ.get("VITRELLE_BUILD", SOURCE / "build"))
-LINUX_TOOL = BUILD / "tools" / "vitrelle-model" / "vitrelle-model"
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import import_comparison as ic  # noqa: E402
+from import_comparison import LINUX_TOOL, SOURCE  # noqa: E402
+
 PAGE = Path(os.environ.get("VITRELLE_WEB_PAGE", SOURCE / "build-web" / "page"))
 DRIVER = Path(__file__).resolve().parent / "run_web_tool.js"
 WAIT = 300
-
-CORPUS = ["pyramid.obj", "pyramid_ascii.stl", "pyramid_binary.stl", "pyramid_ascii.ply", "pyramid_binary.ply",
-          "pyramid.gltf", "pyramid_twice.glb", "pyramid.dae", "pyramid.3ds", "pyramid.fbx", "pyramid.off"]
-# Options that change the arithmetic: generated texture coordinates, the up axis, a
-# simplification far below the budget.
-OPTION_CASES = [
-    ("seashell.stl", []),
-    ("seashell.stl", ["--triangles", "1000", "--uv", "box"]),
-    ("pyramid.obj", ["--uv", "sphere", "--up", "z"]),
-    ("pyramid.fbx", ["--uv", "box"]),
-]
 
 
 def run(web, args, cwd, fault=None, wait=WAIT):
@@ -55,62 +46,32 @@ def run(web, args, cwd, fault=None, wait=WAIT):
     return r.returncode, r.stdout, r.stderr, time.monotonic() - start
 
 
-class WebImport(unittest.TestCase):
+class WebImport(ic.Comparison, unittest.TestCase):
+    other = "web  "
+
     @classmethod
     def setUpClass(cls):
         cls.root = Path(tempfile.mkdtemp(prefix="vitrelle-web-import."))
         cls.work = cls.root / "work"
-        corpus = cls.work / "in"
-        subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_import_corpus.py"), str(corpus)],
-                       check=True)
-        subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_seashell.py"),
-                        str(corpus / "seashell.stl")], check=True)
+        ic.make_corpus(cls.work / "in")
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.root, ignore_errors=True)
 
-    def files(self):
-        return sorted(p.name for p in self.work.iterdir())
-
-    def both(self, args):
-        """Runs args on both tools (OUT in args stands for each tool's own output file);
-        returns the Linux and the web output bytes, or None where none was written."""
-        results, outputs = [], []
-        for web, out in ((False, "out-linux.txt"), (True, "out-web.txt")):
-            path = self.work / out
-            path.unlink(missing_ok=True)
-            code, stdout, stderr, seconds = run(web, [out if a == "OUT" else a for a in args], self.work)
-            results.append((code, stdout.replace(out, "OUT"), stderr.replace(out, "OUT")))
-            outputs.append(path.read_bytes() if path.exists() else None)
-            path.unlink(missing_ok=True)
-            print(f"  {'web  ' if web else 'linux'} {seconds:6.2f} s  {' '.join(map(str, args))}", flush=True)
-        self.assertEqual(results[1], results[0], "the web tool and the Linux tool answered differently")
-        return outputs
+    def run_tool(self, web, args, fault=None):
+        return run(web, args, self.work, fault)
 
     def test_every_corpus_file_gives_the_same_bytes(self):
-        # Every model the corpus generator writes (a material library is no model), the
-        # file of a vast claimed size among them: both tools refuse it alike, in seconds.
-        generated = sorted(p.name for p in (self.work / "in").iterdir()
-                           if p.suffix != ".mtl" and p.name != "seashell.stl")
-        self.assertTrue(set(CORPUS) <= set(generated), "the generator no longer writes the corpus")
-        for name, options in [(name, []) for name in generated] + OPTION_CASES:
-            with self.subTest(name=name, options=options):
-                started = time.monotonic()
-                linux, web = self.both(["import", f"in/{name}", "OUT"] + options)
-                if name == "vast_count.off":
-                    self.assertEqual((linux, web), (None, None))
-                    self.assertLess(time.monotonic() - started, 20, "both tools together took longer")
-                    continue
-                self.assertIsNotNone(linux, "the Linux tool wrote nothing")
-                self.assertEqual(web, linux, "the model files differ")
+        # The file of a vast claimed size among them: both tools refuse it alike, in seconds.
+        self.check_every_corpus_file(vast_seconds=20)
 
     def test_failures_give_the_same_message_and_code(self):
         work = self.work
         (work / "folder.obj").mkdir(exist_ok=True)
         (work / "noise.xyz").write_bytes(bytes(range(256)) * 4)
         (work / "flat.obj").write_text("v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n")
-        cases = [
+        self.check_failures_alike([
             ["import", "missing.obj", "OUT"],
             ["import", "noise.xyz", "OUT"],
             ["import", "flat.obj", "OUT"],
@@ -119,13 +80,7 @@ class WebImport(unittest.TestCase):
             ["import", "in/pyramid.off"],
             ["import", "--help"],
             ["check", "in/pyramid.obj"],
-        ]
-        for args in cases:
-            with self.subTest(args=args):
-                before = self.files()
-                linux, web = self.both(args)
-                self.assertEqual((linux, web), (None, None))
-                self.assertEqual(self.files(), before, "a failed import left a file")
+        ])
         shutil.rmtree(work / "folder.obj")
 
     def test_check_reads_a_model_alike(self):
@@ -154,15 +109,7 @@ class WebImport(unittest.TestCase):
         out.unlink(), reference.unlink()
 
     def test_draco_compressed_gltf_is_refused_with_a_message(self):
-        doc = json.loads((self.work / "in" / "pyramid.gltf").read_text())
-        doc["extensionsUsed"] = doc["extensionsRequired"] = ["KHR_draco_mesh_compression"]
-        (self.work / "draco.gltf").write_text(json.dumps(doc))
-        code, out, err, _ = run(True, ["import", "draco.gltf", "out.txt"], self.work)
-        self.assertEqual((code, out), (1, ""))
-        self.assertEqual(err, "vitrelle-model: draco.gltf: Draco-compressed glTF meshes are not read by this build "
-                              "(the Linux tool reads them)\n")
-        self.assertFalse((self.work / "out.txt").exists())
-        (self.work / "draco.gltf").unlink()
+        self.check_draco_refused()
 
     def test_the_reader_within_its_limits(self):
         # The web reader runs in the worker's own process: its memory is counted and held

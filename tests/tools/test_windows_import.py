@@ -13,7 +13,6 @@ writes nothing, and a reader whose tool is killed goes with it (the job object).
 Exit 77 when Wine is missing. Environment: VITRELLE_BUILD (the Linux build tree),
 VITRELLE_SOURCE, VITRELLE_WINDOWS_ZIP (default SOURCE/dist/vitrelle-windows.zip).
 """
-import json
 import os
 import re
 import shutil
@@ -26,24 +25,15 @@ import unittest
 import zipfile
 from pathlib import Path
 
-SOURCE = Path(os.environ.get("VITRELLE_SOURCE", Path(__file__).resolve().parents[2]))
-BUILD = Path(os.environ.get("VITRELLE_BUILD", SOURCE / "build"))
-LINUX_TOOL = BUILD / "tools" / "vitrelle-model" / "vitrelle-model"
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import import_comparison as ic  # noqa: E402
+from import_comparison import LINUX_TOOL, SOURCE  # noqa: E402
+
 ZIP = Path(os.environ.get("VITRELLE_WINDOWS_ZIP", SOURCE / "dist" / "vitrelle-windows.zip"))
 WINE_TIMEOUT = 300
 WINE_LINE = re.compile(r"[0-9a-f]{4}:(err|fixme|warn|trace):")
-
-# The corpus files, each imported with the default options.
-CORPUS = ["pyramid.obj", "pyramid_ascii.stl", "pyramid_binary.stl", "pyramid_ascii.ply", "pyramid_binary.ply",
-          "pyramid.gltf", "pyramid_twice.glb", "pyramid.dae", "pyramid.3ds", "pyramid.fbx", "pyramid.off"]
-# Options that change the arithmetic: generated texture coordinates, the up axis, a
-# simplification far below the budget.
-OPTION_CASES = [
-    ("seashell.stl", []),
-    ("seashell.stl", ["--triangles", "1000", "--uv", "box"]),
-    ("pyramid.obj", ["--uv", "sphere", "--up", "z"]),
-    ("pyramid.fbx", ["--uv", "box"]),
-]
 
 
 class Tools:
@@ -103,55 +93,33 @@ class Tools:
         return sorted(p.name for p in self.work.iterdir())
 
 
-class WindowsImport(unittest.TestCase):
+class WindowsImport(ic.Comparison, unittest.TestCase):
+    other = "wine "
+
     @classmethod
     def setUpClass(cls):
         cls.root = Path(tempfile.mkdtemp(prefix="vitrelle-windows-import."))
         cls.tools = Tools(cls.root)
-        corpus = cls.tools.work / "in"
-        subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_import_corpus.py"), str(corpus)],
-                       check=True)
-        subprocess.run([sys.executable, str(SOURCE / "tests" / "tools" / "make_seashell.py"),
-                        str(corpus / "seashell.stl")], check=True)
+        cls.work = cls.tools.work
+        ic.make_corpus(cls.work / "in")
 
     @classmethod
     def tearDownClass(cls):
         cls.tools.close()
         shutil.rmtree(cls.root, ignore_errors=True)
 
-    def both(self, args, fault=None):
-        """Runs args on both tools (OUT in args stands for each tool's own output file);
-        returns the Linux and the Windows output bytes, or None where none was written."""
-        results, outputs = [], []
-        for windows, out in ((False, "out-linux.txt"), (True, "out-windows.txt")):
-            path = self.tools.work / out
-            path.unlink(missing_ok=True)
-            code, stdout, stderr, seconds = self.tools.run(windows, [out if a == "OUT" else a for a in args], fault)
-            results.append((code, stdout.replace(out, "OUT"), stderr.replace(out, "OUT")))
-            outputs.append(path.read_bytes() if path.exists() else None)
-            path.unlink(missing_ok=True)
-            print(f"  {'wine ' if windows else 'linux'} {seconds:6.2f} s  {' '.join(map(str, args))}", flush=True)
-        self.assertEqual(results[1], results[0], f"the exe and the Linux tool answered differently; Wine said:\n"
-                                                 f"{self.tools.wine_errors}")
-        return outputs
+    def run_tool(self, windows, args, fault=None):
+        return self.tools.run(windows, args, fault)
+
+    def why(self):
+        return f"; Wine said:\n{self.tools.wine_errors}"
 
     def test_every_corpus_file_gives_the_same_bytes(self):
-        # Every model the corpus generator writes (a material library is no model), the
-        # file of a vast claimed size among them: both tools refuse it alike, with the memory
-        # message (a reader left to run would end, minutes later, in a crash instead). How
-        # long each takes is printed; the machine's load decides it, so no test holds it.
-        generated = sorted(p.name for p in (self.tools.work / "in").iterdir()
-                           if p.suffix != ".mtl" and p.name != "seashell.stl")
-        self.assertTrue(set(CORPUS) <= set(generated), "the generator no longer writes the corpus")
-        cases = [(name, []) for name in generated] + OPTION_CASES
-        for name, options in cases:
-            with self.subTest(name=name, options=options):
-                linux, windows = self.both(["import", f"in/{name}", "OUT"] + options)
-                if name == "vast_count.off":
-                    self.assertEqual((linux, windows), (None, None))
-                    continue
-                self.assertIsNotNone(linux, "the Linux tool wrote nothing")
-                self.assertEqual(windows, linux, "the model files differ")
+        # The file of a vast claimed size among them: both tools refuse it alike, with the
+        # memory message (a reader left to run would end, minutes later, in a crash
+        # instead). How long each takes is printed; the machine's load decides it, so no
+        # test holds it.
+        self.check_every_corpus_file()
 
     def test_failures_give_the_same_message_and_code(self):
         work = self.tools.work
@@ -159,7 +127,7 @@ class WindowsImport(unittest.TestCase):
         (work / "noise.xyz").write_bytes(bytes(range(256)) * 4)
         (work / "flat.obj").write_text("v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n")
         (work / "OUT").write_text("keep me")
-        cases = [
+        self.check_failures_alike([
             ["import", "missing.obj", "OUT"],
             ["import", "folder.obj", "OUT"],
             ["import", "noise.xyz", "OUT"],
@@ -169,13 +137,7 @@ class WindowsImport(unittest.TestCase):
             ["import", "in/pyramid.off", "OUT", "--up", "w"],
             ["import", "in/pyramid.off"],
             ["import", "--help"],
-        ]
-        for args in cases:
-            with self.subTest(args=args):
-                before = self.tools.files()
-                linux, windows = self.both(args)
-                self.assertEqual((linux, windows), (None, None))
-                self.assertEqual(self.tools.files(), before, "a failed import left a file")
+        ])
         # An existing output is kept (both tools see the same file).
         for windows in (False, True):
             code, _, err, _ = self.tools.run(windows, ["import", "in/pyramid.off", "OUT"])
@@ -183,16 +145,7 @@ class WindowsImport(unittest.TestCase):
         self.assertEqual((work / "OUT").read_text(), "keep me")
 
     def test_draco_compressed_gltf_is_refused_with_a_message(self):
-        # The file need not hold a Draco stream: a file that requires the extension is
-        # refused before its meshes are read.
-        doc = json.loads((self.tools.work / "in" / "pyramid.gltf").read_text())
-        doc["extensionsUsed"] = doc["extensionsRequired"] = ["KHR_draco_mesh_compression"]
-        (self.tools.work / "draco.gltf").write_text(json.dumps(doc))
-        code, out, err, _ = self.tools.run(True, ["import", "draco.gltf", "out.txt"])
-        self.assertEqual((code, out), (1, ""))
-        self.assertEqual(err, "vitrelle-model: draco.gltf: Draco-compressed glTF meshes are not read by this build "
-                              "(the Linux tool reads them)\n")
-        self.assertFalse((self.tools.work / "out.txt").exists())
+        self.check_draco_refused()
 
     def test_slot_keeps_the_previous_file(self):
         data = self.tools.work / "data"
