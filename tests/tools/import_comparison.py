@@ -87,6 +87,13 @@ class Comparison:
                 self.assertIsNotNone(linux, "the Linux tool wrote nothing")
                 self.assertEqual(other, linux, "the model files differ")
 
+    def make_bad_inputs(self):
+        """In the working directory: a folder named like a model, a file of noise, a model
+        whose one face has no area."""
+        (self.work / "folder.obj").mkdir(exist_ok=True)
+        (self.work / "noise.xyz").write_bytes(bytes(range(256)) * 4)
+        (self.work / "flat.obj").write_text("v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n")
+
     def check_failures_alike(self, cases):
         """Each command line fails on both tools with the same message and code, and leaves
         no file behind."""

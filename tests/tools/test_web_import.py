@@ -68,9 +68,7 @@ class WebImport(ic.Comparison, unittest.TestCase):
 
     def test_failures_give_the_same_message_and_code(self):
         work = self.work
-        (work / "folder.obj").mkdir(exist_ok=True)
-        (work / "noise.xyz").write_bytes(bytes(range(256)) * 4)
-        (work / "flat.obj").write_text("v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n")
+        self.make_bad_inputs()
         self.check_failures_alike([
             ["import", "missing.obj", "OUT"],
             ["import", "noise.xyz", "OUT"],
