@@ -165,8 +165,8 @@ inline std::to_chars_result ToChars(char* first, char* last, float v) {
   return {first + n, std::errc{}};
 }
 
-// value with `precision` digits after the point, as std::to_chars(first, last, value,
-// fmt, precision) writes it: printf's %.*e, %.*f or %.*g.
+// value in the format and precision given, as std::to_chars(first, last, value, fmt,
+// precision) writes it: printf's %.*e, %.*f or %.*g.
 inline std::to_chars_result ToChars(char* first, char* last, double value, std::chars_format fmt, int precision) {
   char buf[400];
   const char* pattern = fmt == std::chars_format::scientific ? "%.*e"
