@@ -112,7 +112,9 @@ class WaylandSession(xh.DisplaySession):
         self.start_compositor(timeout)
 
     def start_compositor(self, timeout: float = 20.0) -> None:
-        """Starts sway, waits for its socket and output, and makes the input devices."""
+        """Starts sway, waits for its socket and output, and makes the input devices. (Not
+        xharness.start_x_server: sway has no -displayfd, it is ready when its socket and
+        its IPC answer.)"""
         assert self.root is not None and self.runtime is not None
         self.socket = None
         self._x_display = None
