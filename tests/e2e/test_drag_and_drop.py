@@ -143,6 +143,8 @@ def drag_onto_window(run: parity.Run, file: Path) -> None:
         # The button goes up once the window has said it takes the file: a drop let go
         # before any answer is a drop on nothing.
         wait_line(source, "action copy")
+    except AssertionError as e:
+        raise AssertionError(f"the window never said it takes the file: {e}") from None
     finally:
         session.xdotool("mouseup", "1", check=False)
     code = source.wait(LINE_TIMEOUT)
