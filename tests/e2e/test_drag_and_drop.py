@@ -198,27 +198,7 @@ def main() -> int:
     if not PYTHON:
         print("FAIL: no Python with GTK 3 (python3-gi, gir1.2-gtk-3.0: scripts/install-deps.sh test)", flush=True)
         return 1
-    if not parity.shot_exe().is_file():
-        print(f"FAIL: {parity.shot_exe()} does not exist", flush=True)
-        return 1
-    programs: list[parity.Program] = []
-    only = os.environ.get("VITRELLE_DND_ONLY")
-    for p, exe in ((parity.Linux(), xh.linux_exe()), (parity.Windows(), xh.windows_exe())):
-        if only and p.name != only:
-            continue
-        if not exe.is_file():
-            print(f"FAIL: {exe} does not exist", flush=True)
-            return 1
-        programs.append(p)
-    if any(isinstance(p, parity.Windows) for p in programs) and xh.require_commands("wine", "wineserver"):
-        print("FAIL: wine is missing", flush=True)
-        return 1
-    cases = [(f"{c.name} [{p.name}]", (lambda s, p=p, c=c: parity.run_case(s, p, c))) for c in CASES for p in programs]
-    started = time.monotonic()
-    with xh.XSession("drag_and_drop", screen=f"{parity.SCREEN[0]}x{parity.SCREEN[1]}x24") as session:
-        status = xh.run_cases(session, cases, overall_timeout=540.0)
-    print(f"drag_and_drop: {time.monotonic() - started:.1f} s", flush=True)
-    return status
+    return parity.run_programs("drag_and_drop", CASES, "VITRELLE_DND_ONLY")
 
 
 if __name__ == "__main__":
