@@ -19,7 +19,7 @@ if [ "$mode" = test ]; then
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
     sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
-    libutfcpp-dev libz-mingw-w64-dev xz-utils
+    libutfcpp-dev libz-mingw-w64-dev xz-utils python3-gi gir1.2-gtk-3.0
     emscripten binaryen chromium)
   # The page's tests drive Chromium from Node.js; a machine whose Node.js came without
   # npm takes Debian's.

@@ -552,13 +552,11 @@ def run_case(session: xh.XSession, program: Program, case: Case) -> None:
             set_layout(session, "us")
 
 
-def main() -> int:
-    missing = xh.require_commands("Xvfb", "xdotool", "xwininfo", "import", "convert", "setxkbmap")
-    if missing:
-        print(f"FAIL: missing commands: {', '.join(missing)}", flush=True)
-        return 1
+def run_programs(label: str, cases: list[Case], only_variable: str) -> int:
+    """Runs the cases on both programs (or the one the variable names) on one Xvfb, each
+    case on each program in turn; the exit status."""
     programs: list[Program] = []
-    only = os.environ.get("VITRELLE_PARITY_ONLY")
+    only = os.environ.get(only_variable)
     for p, exe in ((Linux(), xh.linux_exe()), (Windows(), xh.windows_exe())):
         if only and p.name != only:
             continue
@@ -572,14 +570,21 @@ def main() -> int:
     if not shot_exe().is_file():
         print(f"FAIL: {shot_exe()} does not exist", flush=True)
         return 1
-    cases = [(f"{case.name} [{p.name}]", (lambda s, p=p, c=case: run_case(s, p, c)))
-             for case in CASES for p in programs if p.name in case.programs]
+    runs = [(f"{case.name} [{p.name}]", (lambda s, p=p, c=case: run_case(s, p, c)))
+            for case in cases for p in programs if p.name in case.programs]
     started = time.monotonic()
-    with xh.XSession("parity", screen=f"{SCREEN[0]}x{SCREEN[1]}x24") as session:
-        status = xh.run_cases(session, cases, overall_timeout=540.0)
-    print(f"parity: {time.monotonic() - started:.1f} s", flush=True)
+    with xh.XSession(label, screen=f"{SCREEN[0]}x{SCREEN[1]}x24") as session:
+        status = xh.run_cases(session, runs, overall_timeout=540.0)
+    print(f"{label}: {time.monotonic() - started:.1f} s", flush=True)
     return status
 
+
+def main() -> int:
+    missing = xh.require_commands("Xvfb", "xdotool", "xwininfo", "import", "convert", "setxkbmap")
+    if missing:
+        print(f"FAIL: missing commands: {', '.join(missing)}", flush=True)
+        return 1
+    return run_programs("parity", CASES, "VITRELLE_PARITY_ONLY")
 
 if __name__ == "__main__":
     sys.exit(main())
