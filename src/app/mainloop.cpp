@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <utility>
 
 #include "app/camera.h"
 #include "app/frame.h"
@@ -18,17 +17,23 @@
 
 namespace {
 
+// An import still running when the program ends, by Escape, a close request or an error,
+// ends with it: the tool, its reader and its file go before any box or teardown.
+struct ImportGuard {
+  ~ImportGuard() { CancelModelImport(); }
+};
+
 // Creates the window and runs the loop; false when the window could not be created
-// (the failure has been reported and nothing is left to tear down).
-bool RunProgramBody(Tmodel* opened) {
+// (the failure has been reported and nothing is left to tear down). A model file named
+// at the start opens once the window shows the start model.
+bool RunProgramBody(const std::string& file, const std::string& name) {
   mainform = new Tmainform();
   if (!mainform->CreateRenderWindow()) return false;
-  if (opened != nullptr) {
-    *displayModel = std::move(*opened);
-    modelState = kOpenedModelState;
-  }
+  ImportGuard guard;
+  if (!file.empty()) OpenModelFile(file, name);
   plat::ShowMouseCursor(false);
   RunMainLoop();
+  CancelModelImport();
   mainform->DestroyRenderWindow(false);
   plat::ShowMouseCursor(true);
   return true;
@@ -47,6 +52,7 @@ void ShowApplicationError(const char* kind, std::uint32_t address, const std::st
 }  // namespace
 
 bool RunIdleFrame() {
+  PollModelImport();
   frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
   RenderFrame();
   plat::SwapWindowBuffers(hDC);
@@ -88,19 +94,15 @@ void RunMainLoop() {
 int ProgramMain(const std::string& modelFile) {
   plat::MaskFloatingPointExceptions();
   try {
-    // A model named at the start is read before the window exists; one that cannot be
-    // shown is reported, and the program starts as usual.
-    Tmodel opened;
-    bool haveOpened = false;
+    // A model named at the start is found before the data folder may change; it opens
+    // in the running window (one that cannot be shown is reported there).
+    std::string file;
     if (!modelFile.empty()) {
-      const std::string file = plat::AbsolutePath(modelFile);
+      file = plat::AbsolutePath(modelFile);
       UseDataBesideProgram();
-      std::string reason;
-      haveOpened = ReadModelFile(file, opened, reason);
-      if (!haveOpened) ReportUnshownModel(modelFile, reason);
     }
     // A window that could not be created ends the program as a failure.
-    return RunProgramBody(haveOpened ? &opened : nullptr) ? 0 : 1;
+    return RunProgramBody(file, modelFile) ? 0 : 1;
   } catch (const VitrelleError& e) {
     ShowApplicationError(e.kind(), e.address(), e.what());
   } catch (const std::bad_alloc&) {
