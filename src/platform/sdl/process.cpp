@@ -6,9 +6,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -130,6 +129,8 @@ Handle StartProgram(const std::string& program, const std::vector<std::string>& 
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(127);
+    // A group of its own: a cancel ends the tool and whatever it started (its reader) at once.
+    ::setpgid(0, 0);
     const int devNull = ::open("/dev/null", O_RDWR);
     if (devNull >= 0) {
       ::dup2(devNull, 0);
@@ -142,6 +143,7 @@ Handle StartProgram(const std::string& program, const std::vector<std::string>& 
     }
     ::_exit(127);
   }
+  ::setpgid(pid, pid);  // as the child does, so that a cancel at once finds the group
   ::close(errorPipe[1]);
   ::close(execPipe[1]);
   // Bounded: the child either execs (the pipe closes) or writes at once and ends.
@@ -200,7 +202,8 @@ void CancelProgram(Handle job) {
   if (j == nullptr) return;
   CloseFd(j->errorFd);
   if (!j->exited) {
-    // SIGKILL: the tool's reader ends with the tool (it watches for its parent's death).
+    // The whole group: the tool and its reader, which would otherwise wait to notice.
+    ::kill(-j->pid, SIGKILL);
     ::kill(j->pid, SIGKILL);
     while (::waitpid(j->pid, nullptr, 0) < 0 && errno == EINTR) {
     }
