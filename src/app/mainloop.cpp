@@ -3,7 +3,10 @@
 // nothing handled into the "Application Error" box and exit code 1.
 #include "app/mainloop.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -75,6 +78,14 @@ bool RunIdleFrame() {
 }
 
 void RunMainLoop() {
+  // Measuring setting (bench/import_frames.py): VITRELLE_FRAME_GAPS set makes the loop time
+  // the frames that start while a model import runs, and say the longest gap between two
+  // frames on standard error when it ends.
+  const bool measure = std::getenv("VITRELLE_FRAME_GAPS") != nullptr;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  double longest = 0.0;
+  long measured = 0;
   plat::Message msg;
   bool done = false;
   while (!done) {
@@ -86,9 +97,21 @@ void RunMainLoop() {
         plat::DispatchToWindow(msg);
       }
     } else {
+      const char* name = nullptr;
+      int percent = 0;
+      const bool importing = measure && ModelImportShown(name, percent);
       done = RunIdleFrame();
+      if (measure) {
+        const Clock::time_point now = Clock::now();
+        if (importing) {
+          longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+          ++measured;
+        }
+        last = now;
+      }
     }
   }
+  if (measure) std::fprintf(stderr, "vitrelle: %ld frames during imports, longest gap %.1f ms\n", measured, longest);
 }
 
 int ProgramMain(const std::string& modelFile) {
