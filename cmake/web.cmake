@@ -63,8 +63,8 @@ set_target_properties(vitrelle PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${
 add_dependencies(vitrelle web-host-tools)
 # An error names the code address it was raised from (__builtin_return_address), which
 # needs the offset converter.
-# The loop keeps its shape: each swap hands the browser its turn (ASYNCIFY), and so do a
-# message box and a run of the model tool, which wait for the page and a worker.
+# The loop keeps its shape: each swap hands the browser its turn (ASYNCIFY), and so does a
+# message box, which waits for the page (a model import is a job the loop polls).
 target_link_options(vitrelle PRIVATE
   -fexceptions
   -sLEGACY_GL_EMULATION=1

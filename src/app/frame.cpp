@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/open_model.h"
 #include "assets/Alltypes.h"
 #include "assets/FontUnit.h"
 #include "base/cp1251.h"
@@ -26,6 +27,7 @@ constexpr auto kHelp2 = Cp1251(u8"Автор: разработчики Vitrelle,
 constexpr auto kHelp3 = Cp1251(u8"Управление: мышкой поворачивать \"камеру\" вверх/вниз и влево/вправо");
 constexpr auto kHelp4 = Cp1251(u8"\"W\" - движение вперёд, \"S\" - назад, \"A\" - влево, \"D\" - вправо.");
 constexpr auto kHelp5 = Cp1251(u8"В общем, перемещение по \"миру\" - как почти в каждом 3D-шутере.");
+constexpr auto kImporting = Cp1251(u8"Импорт модели \"");
 constexpr auto kHelp6 = Cp1251(u8"(чуть не забыл: \"0\"..\"9\" - различные модели)");
 
 // Appends to a fixed buffer, always leaving it zero-terminated; what does not fit is cut.
@@ -141,6 +143,12 @@ void DrawHud() {
   char line[512];  // room for any double in plain notation
   glColor3f(1.0f, 1.0f, 1.0f);
   PrintText(0, h - 10, FormatFpsLine(fps, line, sizeof line));
+  const char* importName = nullptr;
+  int percent = 0;
+  if (ModelImportShown(importName, percent)) {
+    glColor3f(1.0f, 1.0f, 0.0f);
+    PrintText(400, h - 25, FormatImportLine(importName, percent, line, sizeof line));
+  }
   glColor3f(0.0f, 1.0f, 1.0f);
   PrintText(90, h - 10, kKeyHelp1.c_str());
   PrintText(90, h - 25, kKeyHelp2.c_str());
@@ -164,6 +172,19 @@ char* FormatFpsLine(double value, char* buf, std::size_t size) {
   w.Put('[');
   PutGeneral(w, value);
   w.Put("] FPS");
+  w.Finish();
+  return buf;
+}
+
+char* FormatImportLine(const char* name, int percent, char* buf, std::size_t size) {
+  Writer w{buf, size};
+  w.Put(kImporting.c_str(), kImporting.size());
+  w.Put(name);
+  w.Put("\": ");
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, percent);
+  w.Put(digits, static_cast<std::size_t>(end.ptr - digits));
+  w.Put('%');
   w.Finish();
   return buf;
 }

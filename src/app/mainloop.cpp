@@ -3,10 +3,12 @@
 // nothing handled into the "Application Error" box and exit code 1.
 #include "app/mainloop.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
-#include <utility>
 
 #include "app/camera.h"
 #include "app/frame.h"
@@ -18,17 +20,23 @@
 
 namespace {
 
+// An import still running when the program ends, by Escape, a close request or an error,
+// ends with it: the tool, its reader and its file go before any box or teardown.
+struct ImportGuard {
+  ~ImportGuard() { CancelModelImport(); }
+};
+
 // Creates the window and runs the loop; false when the window could not be created
-// (the failure has been reported and nothing is left to tear down).
-bool RunProgramBody(Tmodel* opened) {
+// (the failure has been reported and nothing is left to tear down). A model file named
+// at the start opens once the window shows the start model.
+bool RunProgramBody(const std::string& file, const std::string& name) {
   mainform = new Tmainform();
   if (!mainform->CreateRenderWindow()) return false;
-  if (opened != nullptr) {
-    *displayModel = std::move(*opened);
-    modelState = kOpenedModelState;
-  }
+  ImportGuard guard;
+  if (!file.empty()) OpenModelFile(file, name);
   plat::ShowMouseCursor(false);
   RunMainLoop();
+  CancelModelImport();
   mainform->DestroyRenderWindow(false);
   plat::ShowMouseCursor(true);
   return true;
@@ -47,6 +55,7 @@ void ShowApplicationError(const char* kind, std::uint32_t address, const std::st
 }  // namespace
 
 bool RunIdleFrame() {
+  PollModelImport();
   frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
   RenderFrame();
   plat::SwapWindowBuffers(hDC);
@@ -69,6 +78,14 @@ bool RunIdleFrame() {
 }
 
 void RunMainLoop() {
+  // Measuring setting (bench/import_frames.py): VITRELLE_FRAME_GAPS set makes the loop time
+  // the frames that start while a model import runs, and say the longest gap between two
+  // frames on standard error when it ends.
+  const bool measure = std::getenv("VITRELLE_FRAME_GAPS") != nullptr;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  double longest = 0.0;
+  long measured = 0;
   plat::Message msg;
   bool done = false;
   while (!done) {
@@ -80,27 +97,35 @@ void RunMainLoop() {
         plat::DispatchToWindow(msg);
       }
     } else {
+      const char* name = nullptr;
+      int percent = 0;
+      const bool importing = measure && ModelImportShown(name, percent);
       done = RunIdleFrame();
+      if (measure) {
+        const Clock::time_point now = Clock::now();
+        if (importing) {
+          longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+          ++measured;
+        }
+        last = now;
+      }
     }
   }
+  if (measure) std::fprintf(stderr, "vitrelle: %ld frames during imports, longest gap %.1f ms\n", measured, longest);
 }
 
 int ProgramMain(const std::string& modelFile) {
   plat::MaskFloatingPointExceptions();
   try {
-    // A model named at the start is read before the window exists; one that cannot be
-    // shown is reported, and the program starts as usual.
-    Tmodel opened;
-    bool haveOpened = false;
+    // A model named at the start is found before the data folder may change; it opens
+    // in the running window (one that cannot be shown is reported there).
+    std::string file;
     if (!modelFile.empty()) {
-      const std::string file = plat::AbsolutePath(modelFile);
+      file = plat::AbsolutePath(modelFile);
       UseDataBesideProgram();
-      std::string reason;
-      haveOpened = ReadModelFile(file, opened, reason);
-      if (!haveOpened) ReportUnshownModel(modelFile, reason);
     }
     // A window that could not be created ends the program as a failure.
-    return RunProgramBody(haveOpened ? &opened : nullptr) ? 0 : 1;
+    return RunProgramBody(file, modelFile) ? 0 : 1;
   } catch (const VitrelleError& e) {
     ShowApplicationError(e.kind(), e.address(), e.what());
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,10 @@
 // Opening a model file the user names: read as a model text file, or imported by the
-// model tool into a temporary one first.
+// model tool into a temporary one, as a job the loop polls once a frame.
 #include "app/open_model.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <utility>
@@ -9,11 +12,15 @@
 
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
-#include "platform/platform.h"
+#include "base/cp1251.h"
 
 namespace {
 
 constexpr const char kTool[] = "vitrelle-model";
+// What the tool wrote that is kept for the reason: its last lines matter, and a tool gone
+// wild must not fill the memory.
+constexpr std::size_t kTextLimit = 1 << 16;
+constexpr char kProgressTag[] = "@progress ";
 
 bool IsModelText(const std::string& file) {
   const std::size_t dot = file.find_last_of('.');
@@ -24,7 +31,118 @@ bool IsModelText(const std::string& file) {
   return ext == "txt";
 }
 
-bool LoadText(const std::string& file, Tmodel& model, std::string& reason) {
+// At least one face with three different corners: an empty or cut-off text reads as
+// counts of zero or faces of zeros, which would empty the plate without a word.
+bool HoldsTriangles(const Tmodel& model) {
+  for (std::int32_t i = 0; i < model.faceCount && static_cast<std::size_t>(i) < model.faces.size(); ++i) {
+    const Tindex3& f = model.faces[static_cast<std::size_t>(i)];
+    if (f.a != f.b && f.b != f.c && f.a != f.c) return true;
+  }
+  return false;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The import that runs (job 0: none).
+struct Import {
+  plat::Handle job = 0;
+  std::string file;    // the user's file
+  std::string name;    // what boxes call it
+  std::string output;  // the temporary model text file the tool writes
+  std::string text;    // what the tool wrote, its progress lines left out
+  std::string line;    // the line being written
+  std::string chunk;   // what one poll brought
+  int percent = 0;
+  char hudName[48] = {};
+};
+Import current;
+
+// One whole line the tool wrote: progress, or text for the reason.
+void TakeLine(Import& im, const char* s, std::size_t n) {
+  constexpr std::size_t tagSize = sizeof kProgressTag - 1;
+  if (n > tagSize && std::equal(kProgressTag, kProgressTag + tagSize, s)) {
+    int value = 0;
+    const auto got = std::from_chars(s + tagSize, s + n, value);
+    if (got.ec == std::errc() && value > im.percent) im.percent = value > 100 ? 100 : value;
+    return;
+  }
+  if (im.text.size() + n + 1 > kTextLimit) im.text.clear();  // the last lines are the ones that tell
+  im.text.append(s, n < kTextLimit ? n : kTextLimit);
+  im.text.push_back('\n');
+}
+
+void TakeText(Import& im, const std::string& chunk) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    if (chunk[i] != '\n') continue;
+    if (im.line.empty()) {
+      TakeLine(im, chunk.data() + from, i - from);
+    } else {
+      im.line.append(chunk, from, i - from);
+      TakeLine(im, im.line.data(), im.line.size());
+      im.line.clear();
+    }
+    from = i + 1;
+  }
+  if (from < chunk.size() && im.line.size() < kTextLimit) im.line.append(chunk, from, chunk.size() - from);
+}
+
+void Forget(Import& im) {
+  if (!im.output.empty()) plat::RemoveFile(im.output);
+  if (!im.file.empty()) plat::ReleaseDroppedFile(im.file);
+  im.job = 0;
+  im.file.clear();
+  im.name.clear();
+  im.output.clear();
+  im.text.clear();
+  im.line.clear();
+  im.percent = 0;
+}
+
+void PutIntoPlate(Tmodel& model) {
+  *displayModel = std::move(model);
+  modelState = kOpenedModelState;
+}
+
+void ShowText(const std::string& file, const std::string& name) {
+  Tmodel model;
+  model.scale = displayModel->scale;
+  std::string reason;
+  if (ReadModelText(file, model, reason)) {
+    PutIntoPlate(model);
+  } else {
+    ReportUnshownModel(name, reason);
+  }
+  plat::ReleaseDroppedFile(file);
+}
+
+void StartImport(const std::string& file, const std::string& name) {
+  Import& im = current;
+  im.file = file;
+  im.name = name;
+  im.output = plat::CreateTemporaryFile(".txt");
+  if (im.output.empty()) {
+    Forget(im);
+    ReportUnshownModel(name, "no temporary file could be made for the import");
+    return;
+  }
+  plat::ProgramEnd failure;
+  im.job = plat::StartProgram(plat::ProgramBesideThisOne(kTool), {"import", file, im.output, "--force", "--progress"},
+                              failure);
+  if (im.job == 0) {
+    Forget(im);
+    ReportUnshownModel(name, ToolReason("", file, failure));
+    return;
+  }
+  HudFileName(BaseName(name), im.hudName, sizeof im.hudName);
+}
+
+}  // namespace
+
+bool ReadModelText(const std::string& file, Tmodel& model, std::string& reason) {
   Tmodel fresh;
   fresh.scale = model.scale;
   try {
@@ -36,51 +154,90 @@ bool LoadText(const std::string& file, Tmodel& model, std::string& reason) {
     reason = "Out of memory";
     return false;
   }
+  if (!HoldsTriangles(fresh)) {
+    reason = "the file holds no triangles";
+    return false;
+  }
   model = std::move(fresh);
   return true;
 }
 
-// The tool says "vitrelle-model: FILE: reason" on its last line; the reason alone.
-std::string ToolReason(const std::string& errorText, const std::string& file, int code) {
+std::string ToolReason(const std::string& errorText, const std::string& file, const plat::ProgramEnd& end) {
+  using Kind = plat::ProgramEnd::Kind;
+  const std::string tool = plat::ProgramBesideThisOne(kTool);
+  char code[32];
+  switch (end.kind) {
+    case Kind::NotFound:
+      return "the model tool is not there (" + tool + ")";
+    case Kind::NotAllowed:
+      return "the model tool may not be run (" + tool +
+             "): it lacks the permission to run, or its file system does not allow programs";
+    case Kind::NotStarted:
+      return "the model tool could not be started (system error " + std::to_string(end.code) + ")";
+    case Kind::Crashed:
+      // A signal on Linux, an exception code (NTSTATUS) on Windows.
+      if (end.code > 255) {
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(end.code));
+        return std::string("the model tool crashed with the exception code ") + code;
+      }
+      return "the model tool crashed with signal " + std::to_string(end.code);
+    case Kind::Exited:
+    case Kind::Failed:
+      break;
+  }
+  // The tool says "vitrelle-model: FILE: reason" on its last line; the reason alone.
   std::string line;
-  std::size_t end = errorText.size();
-  while (end > 0) {
-    const std::size_t start = errorText.rfind('\n', end - 1);
+  std::size_t stop = errorText.size();
+  while (stop > 0) {
+    const std::size_t start = errorText.rfind('\n', stop - 1);
     const std::size_t from = start == std::string::npos ? 0 : start + 1;
-    line = errorText.substr(from, end - from);
+    line = errorText.substr(from, stop - from);
     if (!line.empty() && line != "\r") break;
     if (start == std::string::npos) break;
-    end = start;
+    stop = start;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const std::string prefix = std::string(kTool) + ": ";
   if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
   if (line.compare(0, file.size() + 2, file + ": ") == 0) line.erase(0, file.size() + 2);
   if (!line.empty()) return line;
-  if (code < 0 || code == 127) return std::string("the model tool (") + kTool + ") could not be run";
-  return "the model tool ended with code " + std::to_string(code);
+  if (end.kind == Kind::Failed) return "the model tool failed";
+  return "the model tool ended with code " + std::to_string(end.code);
 }
 
-}  // namespace
-
-bool ReadModelFile(const std::string& file, Tmodel& model, std::string& reason) {
-  if (IsModelText(file)) return LoadText(file, model, reason);
-  const std::string output = plat::CreateTemporaryFile(".txt");
-  if (output.empty()) {
-    reason = "no temporary file could be made for the import";
-    return false;
+char* HudFileName(const std::string& utf8, char* out, std::size_t size) {
+  if (size == 0) return out;
+  std::size_t len = 0;
+  bool cut = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    char32_t c = lead;
+    std::size_t n = 1;
+    if (lead >= 0x80) {
+      n = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+      bool ok = n != 0 && i + n <= utf8.size();
+      c = ok ? static_cast<char32_t>(lead & (0x7F >> n)) : 0;
+      for (std::size_t k = 1; ok && k < n; ++k) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i + k]);
+        ok = (b & 0xC0) == 0x80;
+        c = (c << 6) | (b & 0x3F);
+      }
+      if (!ok) n = 1, c = U'?';
+    }
+    i += n;
+    const int byte = c == 0 ? '?' : Cp1251FromUnicode(c);
+    if (len + 1 >= size) {
+      cut = true;
+      break;
+    }
+    out[len++] = static_cast<char>(byte < 0 ? '?' : byte);
   }
-  std::string errorText;
-  const int code =
-      plat::RunProgramAndWait(plat::ProgramBesideThisOne(kTool), {"import", file, output, "--force"}, errorText);
-  bool ok = false;
-  if (code == 0) {
-    ok = LoadText(output, model, reason);
-  } else {
-    reason = ToolReason(errorText, file, code);
+  if (cut && size > 4) {
+    len = size - 1;
+    out[len - 3] = out[len - 2] = out[len - 1] = '.';
   }
-  plat::RemoveFile(output);
-  return ok;
+  out[len] = '\0';
+  return out;
 }
 
 void ReportUnshownModel(const std::string& file, const std::string& reason) {
@@ -89,16 +246,60 @@ void ReportUnshownModel(const std::string& file, const std::string& reason) {
   plat::ShowMessageBox(text.c_str(), "Vitrelle", plat::kMbOkIconError);
 }
 
-bool ShowModelFile(const std::string& file) {
+void OpenModelFile(const std::string& file, const std::string& name) {
+  // The newest file wins: the one on its way is dropped.
+  CancelModelImport();
+  const std::string& shown = name.empty() ? file : name;
+  if (IsModelText(file)) {
+    ShowText(file, shown);
+  } else {
+    StartImport(file, shown);
+  }
+}
+
+void PollModelImport() {
+  Import& im = current;
+  if (im.job == 0) return;
+  im.chunk.clear();
+  plat::ProgramEnd end;
+  const bool ended = plat::PollProgram(im.job, im.chunk, end);
+  TakeText(im, im.chunk);
+  if (!ended) return;
+  if (!im.line.empty()) {
+    TakeLine(im, im.line.data(), im.line.size());
+    im.line.clear();
+  }
+  im.job = 0;
+  // The box waits for the user: the import is put away first.
+  std::string reason;
   Tmodel model;
   model.scale = displayModel->scale;
-  std::string reason;
-  if (!ReadModelFile(file, model, reason)) {
-    ReportUnshownModel(file, reason);
-    return false;
+  bool ok = false;
+  if (end.kind == plat::ProgramEnd::Kind::Exited && end.code == 0) {
+    ok = ReadModelText(im.output, model, reason);
+  } else {
+    reason = ToolReason(im.text, im.file, end);
   }
-  *displayModel = std::move(model);
-  modelState = kOpenedModelState;
+  const std::string name = im.name;
+  Forget(im);
+  if (ok) {
+    PutIntoPlate(model);
+  } else {
+    ReportUnshownModel(name, reason);
+  }
+}
+
+void CancelModelImport() {
+  Import& im = current;
+  if (im.job == 0) return;
+  plat::CancelProgram(im.job);
+  Forget(im);
+}
+
+bool ModelImportShown(const char*& name, int& percent) {
+  if (current.job == 0) return false;
+  name = current.hudName;
+  percent = current.percent;
   return true;
 }
 

@@ -1,11 +1,15 @@
-// Opening a model file the user names, on the command line or by dropping it onto the
-// window: a model text file is read as it stands; any other format is first imported by
-// the model tool beside the program (in a process of its own, its reader contained) into
-// a temporary model text file. The digit keys' files are never touched.
+// Opening a model file the user names, on the command line, by dropping it onto the window
+// or from the page: a model text file is read as it stands; any other format is imported
+// by the model tool beside the program (a process of its own, its reader contained) into a
+// temporary model text file. The import is a job the loop follows once a frame, so the
+// room keeps running meanwhile; one job at most, and a new file cancels the old. The digit
+// keys' files are never touched.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/platform.h"
 
 class Tmodel;
 
@@ -14,14 +18,30 @@ class Tmodel;
 // the chrome overlay).
 inline constexpr std::int32_t kOpenedModelState = -1;
 
-// Reads the file into model (its scale untouched). False, with the reason, when it
-// cannot be shown; model is then unchanged.
-bool ReadModelFile(const std::string& file, Tmodel& model, std::string& reason);
+// Reads a model text file into model (its scale untouched). False, with the reason, when
+// it cannot be shown (a file that holds no triangle among them); model is then unchanged.
+bool ReadModelText(const std::string& file, Tmodel& model, std::string& reason);
 // The box shown for a file that cannot be shown.
 void ReportUnshownModel(const std::string& file, const std::string& reason);
-// Puts the file's model into the plate; a file that cannot be shown leaves the current
-// model and says why.
-bool ShowModelFile(const std::string& file);
+// Opens the file: a model text file goes into the plate at once (or its box comes); any
+// other starts its import, cancelling one that runs. name is what boxes and the HUD call
+// it ("" : the file itself).
+void OpenModelFile(const std::string& file, const std::string& name = "");
+// Once a frame, never waiting: takes the import's progress and, when it has ended, puts
+// its model into the plate or shows the box (the current model stays).
+void PollModelImport();
+// Ends the import that runs, if any: the tool and its reader end, its file goes.
+void CancelModelImport();
+// The import that runs: its file's name as HUD bytes (code page 1251) and how far it is in
+// percent (0 until the tool says). False when none runs.
+bool ModelImportShown(const char*& name, int& percent);
+// The reason a tool that did not end well gives: its last line without the tool's and the
+// file's names, or how it ended when it said nothing.
+std::string ToolReason(const std::string& errorText, const std::string& file, const plat::ProgramEnd& end);
+// A file name as HUD bytes: UTF-8 read as such (a byte that is not becomes '?'), each
+// character without a code page 1251 byte a '?'; cut to at most size - 1 bytes with "..."
+// when longer. Returns out.
+char* HudFileName(const std::string& utf8, char* out, std::size_t size);
 // A program started with a file from a file manager runs in some other folder: when the
 // current directory holds no data (no model folder), the data beside the program is used.
 void UseDataBesideProgram();

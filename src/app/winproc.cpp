@@ -99,7 +99,7 @@ plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WPa
     case plat::kWmDropFiles: {
       // A model file dropped onto the window goes into the plate, as one named at the start.
       const std::string file = plat::DroppedFileName(wParam);
-      if (!file.empty()) ShowModelFile(file);
+      if (!file.empty()) OpenModelFile(file);
       return 0;
     }
     default:

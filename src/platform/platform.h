@@ -209,13 +209,39 @@ std::string ProgramBesideThisOne(const char* name);
 // files, its name ending in suffix; "" on failure.
 std::string CreateTemporaryFile(const char* suffix);
 bool RemoveFile(const std::string& name);
-// Runs the program (a full path) with these arguments, no window of its own, and waits
-// for it to end. Returns its exit code, or -1 when it could not be started or did not
-// end normally; what it wrote to standard error goes to errorText.
-int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args, std::string& errorText);
+
+// --- helper programs run beside this one (the model tool) ------------------------------
+// How a helper program ended, or why it never ran.
+struct ProgramEnd {
+  enum class Kind {
+    Exited,      // it ended by itself; code is its exit code
+    NotFound,    // there is no such program file
+    NotAllowed,  // it may not be run (no permission, a file system mounted noexec)
+    NotStarted,  // it could not be started for another reason; code is the system's error
+    Crashed,     // it was ended by a fault: code is the signal (Linux) or the exception
+                 // code (Windows, an NTSTATUS such as 0xC0000005)
+    Failed,      // the platform's runner itself failed (the page's worker); the text says why
+  };
+  Kind kind = Kind::Exited;
+  std::uint32_t code = 0;
+};
+// Starts the program (a full path) with these arguments, with no window of its own and
+// its standard error read through a pipe, and returns at once: the job, or 0 when it
+// could not be started (why in failure).
+Handle StartProgram(const std::string& program, const std::vector<std::string>& args, ProgramEnd& failure);
+// Never waits. Appends to text what the program wrote on standard error since the last
+// call; returns true once it has ended and everything it wrote has been read, with how it
+// ended in end: the job is then gone.
+bool PollProgram(Handle job, std::string& text, ProgramEnd& end);
+// Ends the program at once (and the readers it runs for itself) and forgets the job.
+void CancelProgram(Handle job);
 // The first file of a drop that WM_DROPFILES announced; frees the drop. "" when there
 // is none.
 std::string DroppedFileName(WParam drop);
+// The program is done with a file it was handed by a drop: where the platform keeps
+// dropped files itself (the page's in-memory file system) they go, with the rest of their
+// drop's folder; a file on a disk stays where it is.
+void ReleaseDroppedFile(const std::string& file);
 
 // --- screen font ------------------------------------------------------------------------
 // Fills the 256 display lists listBase .. listBase+255 with the glyphs of the HUD font

@@ -130,6 +130,13 @@ TEST_F(WindowProcedureTest, DroppedModelFileGoesIntoThePlate) {
       {"a malformed model", "bad.txt", "3 1 0 0 zz",
        false, "Unable to show the model bad.txt:\nInvalid numeric input."},
       {"a missing file", "", "", false, "Unable to show the model gone.txt:\nFile not found."},
+      // Counts of zero, or faces of zeros where the text was cut off: nothing to show.
+      {"an empty model text", "empty.txt", "", false, "Unable to show the model empty.txt:\nthe file holds no triangles."},
+      {"a cut-off model text", "cut.txt", "4 1 0 0 0 30 0", false,
+       "Unable to show the model cut.txt:\nthe file holds no triangles."},
+      // Any other format goes to the model tool, which is not beside the test program.
+      {"no model tool to import with", "boat.stl", "solid boat\n", false,
+       "Unable to show the model boat.stl:\nthe model tool is not there ("},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -222,28 +222,33 @@ class UpAxis(Fixture):
                 self.assertEqual(apex_direction(read_model(out)[0]), apex)
 
 
+def sphere_obj(path, rings, segments):
+    """A unit sphere as an OBJ file; returns its triangle count."""
+    lines = []
+    for i in range(rings + 1):
+        th = math.pi * i / rings
+        for j in range(segments):
+            ph = 2 * math.pi * j / segments
+            lines.append("v %.6f %.6f %.6f" % (math.sin(th) * math.cos(ph), math.cos(th), math.sin(th) * math.sin(ph)))
+    tris = 0
+    for i in range(rings):
+        for j in range(segments):
+            a, b = i * segments + j + 1, i * segments + (j + 1) % segments + 1
+            c, d = a + segments, b + segments
+            if i > 0:
+                lines.append(f"f {a} {b} {c}")
+                tris += 1
+            if i < rings - 1:
+                lines.append(f"f {b} {d} {c}")
+                tris += 1
+    path.write_text("\n".join(lines) + "\n")
+    return tris
+
+
 class Simplify(Fixture):
     def sphere_obj(self, rings, segments):
-        lines = []
-        for i in range(rings + 1):
-            th = math.pi * i / rings
-            for j in range(segments):
-                ph = 2 * math.pi * j / segments
-                lines.append("v %.6f %.6f %.6f" % (math.sin(th) * math.cos(ph), math.cos(th), math.sin(th) * math.sin(ph)))
-        tris = 0
-        for i in range(rings):
-            for j in range(segments):
-                a, b = i * segments + j + 1, i * segments + (j + 1) % segments + 1
-                c, d = a + segments, b + segments
-                if i > 0:
-                    lines.append(f"f {a} {b} {c}")
-                    tris += 1
-                if i < rings - 1:
-                    lines.append(f"f {b} {d} {c}")
-                    tris += 1
         path = self.dir / "sphere.obj"
-        path.write_text("\n".join(lines) + "\n")
-        return path, tris
+        return path, sphere_obj(path, rings, segments)
 
     def test_above_the_budget_the_mesh_is_simplified(self):
         src, tris = self.sphere_obj(120, 160)
@@ -534,6 +539,96 @@ class CheckWarnings(Fixture):
                 for line, w in zip(lines[1:], warnings):
                     self.assertTrue(line.startswith(f"{self.dir / name}: warning: "), line)
                     self.assertIn(w, line)
+
+
+class Progress(Fixture):
+    """--progress for the program, the bar on a terminal, and the same output as ever
+    elsewhere."""
+
+    def setUp(self):
+        super().setUp()
+        self.src = self.dir / "sphere.obj"
+        self.tris = sphere_obj(self.src, 150, 200)
+        self.out = self.dir / "out.txt"
+
+    def assertProgressLines(self, lines):
+        self.assertTrue(lines, "no progress")
+        values = []
+        for line in lines:
+            self.assertRegex(line, r"^@progress (0|[1-9][0-9]?|100)$")
+            values.append(int(line.split()[1]))
+        self.assertEqual(values[0], 0)
+        self.assertEqual(values, sorted(values), "progress went back")
+        return values
+
+    def test_progress_lines_then_the_usual_output(self):
+        plain = run(["import", self.src, self.out])
+        self.assertEqual((plain.returncode, plain.stderr), (0, ""))
+        self.out.unlink()
+        r = run(["import", self.src, self.out, "--progress"], env={"VITRELLE_MODEL_TEST_DELAY_MS": "200"})
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, plain.stdout)
+        values = self.assertProgressLines(r.stderr.splitlines())
+        self.assertEqual(values[-1], 100)
+        self.assertGreater(len(set(values)), 5, "Assimp's read and the bake report on the way")
+        # A failure: the progress so far, then the reason as the last line.
+        cases = [
+            ("exists", [self.src, self.out], {}, f"vitrelle-model: {self.out}: exists; use --force to replace it"),
+            ("crash", [self.src, self.dir / "o2.txt"], {"VITRELLE_MODEL_TEST_FAULT": "crash"},
+             f"vitrelle-model: {self.src}: the reader crashed on this file (SIGSEGV)"),
+        ]
+        for name, args, env, last in cases:
+            with self.subTest(name):
+                r = run(["import", *args, "--progress"], env=env)
+                self.assertEqual((r.returncode, r.stdout), (1, ""))
+                *progress, reason = r.stderr.splitlines()
+                self.assertEqual(reason, last)
+                if progress:
+                    self.assertLess(self.assertProgressLines(progress)[-1], 100)
+
+    def run_on_terminal(self, args, env):
+        """The tool with stdout and stderr on a pseudo-terminal: (exit code, what the
+        terminal got, with its CR LF made LF)."""
+        import pty
+        master, slave = pty.openpty()
+        e = dict(os.environ)
+        e.pop("VITRELLE_MODEL_TEST_FAULT", None)
+        e.update(env)
+        p = subprocess.Popen([str(TOOL)] + [str(a) for a in args], stdin=subprocess.DEVNULL, stdout=slave,
+                             stderr=slave, env=e)
+        os.close(slave)
+        got = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # EIO: every writer has gone
+                break
+            if not chunk:
+                break
+            got += chunk
+        os.close(master)
+        return p.wait(timeout=60), got.decode().replace("\r\n", "\n")
+
+    def test_a_bar_on_a_terminal_then_the_usual_line(self):
+        plain = run(["import", self.src, self.out])
+        self.out.unlink()
+        code, text = self.run_on_terminal(["import", self.src, self.out], {"VITRELLE_MODEL_TEST_DELAY_MS": "700"})
+        self.assertEqual(code, 0, text)
+        self.assertIn(f"\rvitrelle-model: {self.src} [", text)
+        self.assertRegex(text, r"\] [0-9]+%")
+        self.assertTrue(text.endswith("\n"))
+        *before, last = text[:-1].split("\n")
+        self.assertEqual(before, [], "the bar stays on one line")
+        # The bar is overwritten with blanks; the line left is the usual one.
+        self.assertEqual(last.split("\r")[-1], plain.stdout.rstrip("\n"))
+        self.assertEqual(last.split("\r")[-2].strip(" "), "")
+        # A failure after the bar (at the write): the reason alone on the line.
+        folder = self.dir / "folder"
+        folder.mkdir()
+        code, text = self.run_on_terminal(["import", self.src, folder, "--force"], {"VITRELLE_MODEL_TEST_DELAY_MS": "700"})
+        self.assertEqual(code, 1)
+        self.assertIn("] ", text)
+        self.assertEqual(text.split("\r")[-1], f"vitrelle-model: {folder}: cannot replace: Is a directory\n")
 
 
 if __name__ == "__main__":

@@ -281,3 +281,70 @@ test('a GLB dropped onto the page shows in the plate; a broken one leaves the mo
     fs.rmSync(work, {recursive: true, force: true});
   }
 });
+
+// A dropped file whose import takes a while (the tool's reader held back by its test
+// setting): the HUD's import line (yellow, x 400, baseline H - 25) shows while frames keep
+// coming; then the model shows, the line goes and so do the drop's files.
+function importLinePixels(frame) {
+  let n = 0;
+  for (let y = 14; y < 29; ++y) {
+    for (let x = 400; x < frame.width; ++x) {
+      const i = (y * frame.width + x) * 4;
+      if (frame.data[i] >= 200 && frame.data[i + 1] >= 200 && frame.data[i + 2] <= 60) ++n;
+    }
+  }
+  return n;
+}
+
+test('a slow import shows its progress while the frames keep coming, then its model', async (t) => {
+  if (!fs.existsSync(path.join(h.PAGE, 'vitrelle-model-worker.js'))) {
+    t.skip('the page has no model tool');
+    return;
+  }
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-web-slow.'));
+  try {
+    execFileSync('python3', [path.join(h.SOURCE, 'tests', 'tools', 'make_import_corpus.py'), path.join(work, 'in')],
+                 {stdio: 'ignore'});
+    const ref = path.join(work, 'ref');
+    for (const part of ['bmp', 'model']) fs.cpSync(path.join(DATA, part), path.join(ref, part), {recursive: true});
+    const glb = path.join(work, 'in', 'pyramid_twice.glb');
+    execFileSync(path.join(h.BUILD, 'tools', 'vitrelle-model', 'vitrelle-model'),
+                 ['import', glb, path.join(ref, 'model', 'teaport.txt'), '--force'], {stdio: 'ignore'});
+
+    const page = await openPage();
+    await page.evaluate(() => { window.Module.vitrelleToolEnv = {VITRELLE_MODEL_TEST_DELAY_MS: '10000'}; });
+    await dropFile(page, 'slow model.glb', fs.readFileSync(glb));
+    let frame;
+    for (const deadline = Date.now() + 5000; ;) {
+      frame = await h.readCanvas(page);
+      if (importLinePixels(frame) >= 60 || Date.now() > deadline) break;
+    }
+    assert.ok(importLinePixels(frame) >= 60, `no import line on the HUD (${importLinePixels(frame)} pixels)`);
+    // The start model stays and the frames keep coming while the tool reads.
+    const before = (await h.pageState(page)).frames;
+    await new Promise((r) => setTimeout(r, 1000));
+    const after = (await h.pageState(page)).frames;
+    assert.ok(after - before >= 5, `${after - before} frames in a second during the import`);
+    assert.ok(importLinePixels(await h.readCanvas(page)) >= 60, 'the import ended before the checks made during it');
+    await expectState(page, {}, 'the start model during the import');
+
+    await h.waitFor(page, () => { const s = window.vitrelle; return s && !s.dialog; }, 'no box');
+    let gone = false;
+    for (const deadline = Date.now() + 60000; !gone && Date.now() < deadline;) {
+      gone = importLinePixels(await h.readCanvas(page)) === 0;
+    }
+    assert.ok(gone, 'the import line stays after the import');
+    await expectState(page, {}, 'the slow GLB after its import', ref);
+    const left = await page.evaluate(() => {
+      try {
+        return window.Module.FS.readdir('/dropped').filter((n) => n !== '.' && n !== '..');
+      } catch (e) {
+        return [];
+      }
+    });
+    assert.deepStrictEqual(left, [], 'the drop\'s files stay in the page\'s memory');
+    await page.close();
+  } finally {
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+});

@@ -5,6 +5,7 @@
 #include "import.h"
 
 #include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
 #include <assimp/importerdesc.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,12 @@
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "app/model_table.h"
 #include "import_os.h"
@@ -42,6 +50,9 @@ const char kImportUsage[] =
     "  --uv keep|sphere|box  texture coordinates for the key's own texture: the file's\n"
     "                     (default; sphere when it has none) or generated\n"
     "  --force            replace OUTPUT if it exists\n"
+    "  --progress         tell how far the import is as lines \"@progress N\" on stderr\n"
+    "                     (N in percent, never decreasing); without it, a terminal\n"
+    "                     shows a bar while an import takes longer than half a second\n"
     "  --slot K           write the file that digit key K (0-9) loads, in DIR/model; the\n"
     "                     first file replaced there is kept as NAME.txt.bak for good\n"
     "                     (vitrelle-model restore puts it back)\n"
@@ -84,7 +95,101 @@ const tool::Info kRestoreInfo = {kTool, kRestoreUsage, ""};
 
 int UsageError(const std::string& what) { return tool::UsageError(kImportInfo, what); }
 
+// --- progress ---------------------------------------------------------------------------
+// The reader's share of the whole: Assimp's read up to kReadDone, the walk through the
+// scene, the bake (welding, simplifying, the text) up to kBakeDone; the tool takes the
+// reply and writes the file for the rest.
+constexpr int kReadDone = 80, kWalkDone = 82, kBakeDone = 96, kReplyTaken = 98;
+
+// What the tool shows of it on stderr: nothing, "@progress N" lines (--progress, read by
+// the program), or a one-line bar on a terminal once the import has taken half a second;
+// the bar goes again before the tool's last words.
+class ProgressDisplay {
+ public:
+  enum class Mode { kNone, kLines, kBar };
+
+  void Start(Mode mode, std::string name) {
+    mode_ = mode;
+    name_ = std::move(name);
+    start_ = std::chrono::steady_clock::now();
+    Set(0);
+  }
+
+  void Set(int percent) {
+    if (mode_ == Mode::kNone || percent <= shown_) return;
+    shown_ = std::min(percent, 100);
+    if (mode_ == Mode::kLines) {
+      std::fprintf(stderr, "@progress %d\n", shown_);
+      std::fflush(stderr);
+      return;
+    }
+    if (std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500)) return;
+    constexpr int kWidth = 30;
+    const int filled = shown_ * kWidth / 100;
+    const std::string line = std::string(kTool) + ": " + name_ + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+                             std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] " + std::to_string(shown_) + "%";
+    std::fprintf(stderr, "\r%s", line.c_str());
+    std::fflush(stderr);
+    drawn_ = std::max(drawn_, line.size());
+  }
+
+  void Clear() {
+    if (drawn_ == 0) return;
+    std::fprintf(stderr, "\r%s\r", std::string(drawn_, ' ').c_str());
+    std::fflush(stderr);
+    drawn_ = 0;
+  }
+
+ private:
+  Mode mode_ = Mode::kNone;
+  std::string name_;
+  std::chrono::steady_clock::time_point start_;
+  int shown_ = -1;
+  std::size_t drawn_ = 0;  // the bar's width on the terminal, 0 when none is shown
+};
+
+ProgressDisplay gDisplay;
+
+bool StderrIsTerminal() {
+#if defined(__EMSCRIPTEN__)
+  return false;  // the worker's stderr is the page's report, never a terminal
+#elif defined(_WIN32)
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// In the reader: each whole percent once, never less than before.
+int gReaderSent = -1;
+void ReaderProgress(int percent) {
+  if (percent <= gReaderSent) return;
+  gReaderSent = percent;
+  os::ReportProgress(percent);
+}
+
+// Assimp's progress while it reads (0 to 1, or negative when it cannot tell).
+class ReadProgress : public Assimp::ProgressHandler {
+ public:
+  bool Update(float done) override {
+    if (done >= 0) ReaderProgress(static_cast<int>(std::min(done, 1.0f) * kReadDone));
+    return true;
+  }
+};
+
+// Test setting: VITRELLE_MODEL_TEST_DELAY_MS=N makes the reader wait N milliseconds before
+// it reads, in short sleeps, so that it still ends at once when it is stopped.
+void TestDelay() {
+  const char* value = std::getenv("VITRELLE_MODEL_TEST_DELAY_MS");
+  if (value == nullptr) return;
+  const long long ms = std::clamp(std::atoll(value), 0LL, 3600LL * 1000);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now())
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(20)));
+}
+
 int Failure(const std::string& file, const std::string& what) {
+  gDisplay.Clear();
   std::fflush(stdout);
   return tool::Fail(kImportInfo, file, what);
 }
@@ -268,7 +373,11 @@ bool UpFromMetadata(const aiScene* scene, UpAxis& up) {
 // reason. Runs in the child only.
 std::string ReadAndBake(const ChildRequest& req) {
   const std::string ext = Extension(req.input);
+  gReaderSent = -1;
+  ReaderProgress(0);
+  TestDelay();
   Assimp::Importer importer;
+  importer.SetProgressHandler(new ReadProgress);  // the importer's own from here on
   // Point and line meshes stay in the scene, so that a file of nothing else is told apart
   // from an empty one; the walk skips them.
   if (req.upGiven) importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
@@ -318,9 +427,12 @@ std::string ReadAndBake(const ChildRequest& req) {
   if (walk.uvsMissing) mesh.uvs.clear();
   const bool fileUvs = !mesh.uvs.empty();
   importer.FreeScene();
+  ReaderProgress(kWalkDone);
+  options.progress = [](double done) { ReaderProgress(kWalkDone + static_cast<int>(done * (kBakeDone - kWalkDone))); };
 
   const BakeResult r = Bake(mesh, options);
   if (!r.error.empty()) return "ER" + r.error;
+  ReaderProgress(kBakeDone);
   std::string s = "OK" + format + ", " + std::to_string(meshes) + (meshes == 1 ? " mesh, " : " meshes, ") +
                   std::to_string(r.trianglesIn) + " triangles in, " + std::to_string(r.trianglesOut) + " out";
   if (r.trianglesDropped) s += " (" + std::to_string(r.trianglesDropped) + " without area dropped)";
@@ -362,7 +474,8 @@ using os::ChildOutcome;
 // Runs the reader contained and collects its reply. False with the reason when the child
 // failed, crashed, ran out of memory or took longer than the timeout.
 bool ReadContained(const ChildRequest& req, const ChildLimits& limits, std::string& reply, std::string& why) {
-  ChildOutcome got = os::RunContained([&req] { return ReadAndBake(req); }, limits);
+  ChildOutcome got =
+      os::RunContained([&req] { return ReadAndBake(req); }, limits, [](int percent) { gDisplay.Set(percent); });
   switch (got.end) {
     case ChildEnd::kCannotStart:
       why = "cannot start the reader: " + got.detail;
@@ -435,6 +548,7 @@ int ImportMain(int argc, char** argv, int first) {
   static const tool::Option kOptions[] = {
       {"--triangles", true}, {"--up", true},      {"--uv", true},         {"--slot", true},
       {"--data", true},      {"--timeout", true}, {"--max-memory", true}, {"--force", false},
+      {"--progress", false},
   };
   tool::Args args;
   if (const int code = tool::Parse(kImportInfo, argc, argv, kOptions, args, first); code >= 0) return code;
@@ -443,11 +557,13 @@ int ImportMain(int argc, char** argv, int first) {
   long long slot = -1, timeout = 0;
   std::uint64_t memory = 0;
   std::string dataDir = ".";
-  bool force = false, dataGiven = false;
+  bool force = false, dataGiven = false, progressLines = false;
   for (const auto& [a, v] : args.options) {
     long long n;
     if (a == "--force") {
       force = true;
+    } else if (a == "--progress") {
+      progressLines = true;
     } else if (a == "--triangles") {
       if (!ParseCount(v, 1, 10000000, n)) return UsageError("--triangles takes a number from 1 to 10000000");
       req.options.budget = static_cast<std::size_t>(n);
@@ -496,8 +612,13 @@ int ImportMain(int argc, char** argv, int first) {
                                                                  kMaxDefaultMemory));
   limits.seconds = timeout > 0 ? static_cast<double>(timeout)
                                : std::ceil(kBaseTimeout + kTimeoutPerMegabyte * inputSize / (1 << 20));
+  gDisplay.Start(progressLines       ? ProgressDisplay::Mode::kLines
+                 : StderrIsTerminal() ? ProgressDisplay::Mode::kBar
+                                      : ProgressDisplay::Mode::kNone,
+                 req.input);
   std::string reply, why;
   if (!ReadContained(req, limits, reply, why)) return Failure(req.input, why);
+  gDisplay.Set(kReplyTaken);
   const std::size_t eol = reply.find('\n');
   if (eol == std::string::npos) return Failure(req.input, "the reader gave no model");
   const std::string summary = reply.substr(2, eol - 2);
@@ -506,6 +627,8 @@ int ImportMain(int argc, char** argv, int first) {
 
   const Existing existing = slot >= 0 ? Existing::kBackUp : force ? Existing::kReplace : Existing::kRefuse;
   if (!WriteAtomically(output, text, existing, why)) return Failure(output, why);
+  gDisplay.Set(100);
+  gDisplay.Clear();
   std::string kept;
   if (slot >= 0 && Exists(output + ".bak"))
     kept = "; the file first replaced there is kept as " + output + ".bak";

@@ -29,11 +29,41 @@ struct ChildOutcome {
   std::string detail;  // kCannotStart: the system's reason; kCrashed: the signal's name
 };
 
+// How far the reader is, in whole percent: the reader calls ReportProgress as it goes,
+// and the tool's RunContained hands each value to its ProgressSink (on Windows from the
+// thread that drains the reader's pipe, while the tool's own thread only waits).
+using ProgressSink = std::function<void(int percent)>;
+void ReportProgress(int percent);
+
 // Runs job in a process of its own within the limits and collects its reply; a reader
 // past its time or its memory is ended. In the reader process itself (Windows: started
 // with kReaderChildArgument), runs job, sends the reply and ends the process: it never
 // returns there.
-ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits);
+ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits, const ProgressSink& progress);
+
+// What a reader process sends through its pipe: progress records (kProgressMark, then the
+// percentage as one byte), then the reply, which never starts with the mark.
+constexpr char kProgressMark = '\x01';
+struct ReaderStream {
+  std::string reply;
+  bool replying = false, markSeen = false;
+
+  void Take(const char* data, std::size_t size, const ProgressSink& progress) {
+    std::size_t i = 0;
+    for (; !replying && i < size; ++i) {
+      if (markSeen) {
+        markSeen = false;
+        if (progress) progress(static_cast<unsigned char>(data[i]));
+      } else if (data[i] == kProgressMark) {
+        markSeen = true;
+      } else {
+        replying = true;
+        break;
+      }
+    }
+    reply.append(data + i, size - i);
+  }
+};
 
 // The machine's physical memory in bytes (0 when unknown; on the web, the most the
 // module's memory may grow to).

@@ -114,6 +114,12 @@ std::string Errno(const char* what) { return std::string(what) + ": " + std::str
 
 const char kReaderChildArgument[] = "";
 
+void ReportProgress(int percent) {
+  if (gReplyFd < 0) return;
+  const char record[2] = {kProgressMark, static_cast<char>(std::clamp(percent, 0, 100))};
+  WriteAll(gReplyFd, record, sizeof record);  // one write below PIPE_BUF: never split
+}
+
 bool EnterReaderChild(int&, char**&) { return false; }
 
 std::string ReaderPath(const std::string& path) { return path; }
@@ -123,7 +129,7 @@ std::uint64_t PhysicalMemory() {
   return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
 }
 
-ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits) {
+ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits, const ProgressSink& progress) {
   ChildOutcome result;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -146,6 +152,7 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits) {
   ::close(fds[1]);
   const double deadline = Now() + limits.seconds;
   bool timedOut = false;
+  ReaderStream stream;
   char buf[1 << 16];
   for (;;) {
     const double left = deadline - Now();
@@ -160,8 +167,9 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits) {
     const ssize_t n = ::read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    result.reply.append(buf, static_cast<std::size_t>(n));
+    stream.Take(buf, static_cast<std::size_t>(n), progress);
   }
+  result.reply = std::move(stream.reply);
   ::close(fds[0]);
   if (timedOut) ::kill(pid, SIGKILL);
   int status = 0;

@@ -168,6 +168,13 @@ void TestFault() {
 
 const char kReaderChildArgument[] = "";
 
+// The reader runs in the tool's own process here: its progress goes straight to the tool.
+const ProgressSink* gProgress = nullptr;
+
+void ReportProgress(int percent) {
+  if (gProgress && *gProgress) (*gProgress)(std::clamp(percent, 0, 100));
+}
+
 bool EnterReaderChild(int&, char**&) { return false; }
 
 std::string ReaderPath(const std::string& path) { return path; }
@@ -175,8 +182,9 @@ std::string ReaderPath(const std::string& path) { return path; }
 // The most the module's memory may grow to: the reader's default share is taken of it.
 std::uint64_t PhysicalMemory() { return emscripten_get_heap_max(); }
 
-ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits) {
+ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits, const ProgressSink& progress) {
   ChildOutcome result;
+  gProgress = &progress;
   gLive = 0;
   gLimit = static_cast<std::size_t>(std::min<std::uint64_t>(limits.memory, SIZE_MAX));
   gDeadline = limits.seconds > 0 ? emscripten_get_now() + limits.seconds * 1000 : 0;
@@ -193,6 +201,7 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits) {
     reply = std::string("ER") + e.what();
   }
   gCounting = false;
+  gProgress = nullptr;
   // A reader that failed after an allocation failed (Assimp reports it as its own error)
   // failed for want of memory, or of time when its deadline had passed.
   if (reply.compare(0, 2, "OK") != 0) {

@@ -213,6 +213,12 @@ struct Handle {
 
 const char kReaderChildArgument[] = "--contained-reader";
 
+void ReportProgress(int percent) {
+  if (!gReaderChild) return;
+  const char record[2] = {kProgressMark, static_cast<char>(std::clamp(percent, 0, 100))};
+  WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), record, sizeof record);
+}
+
 bool EnterReaderChild(int& argc, char**& argv) {
   if (argc < 2 || std::strcmp(argv[1], kReaderChildArgument) != 0) return false;
   for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
@@ -239,7 +245,7 @@ std::string ReaderPath(const std::string& path) {
   return utf8;
 }
 
-ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& childLimits) {
+ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& childLimits, const ProgressSink& progress) {
   if (gReaderChild) {
     gBlockLimit = static_cast<std::size_t>(std::min<std::uint64_t>(childLimits.memory, SIZE_MAX));
     RunChild(job);
@@ -325,10 +331,12 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& childLimits) 
 
   // The pipe is drained by a thread of its own, so that a large reply never blocks the
   // reader while this one waits for it to end.
-  std::thread drain([&reply, pipe = readEnd.h] {
+  std::thread drain([&reply, &progress, pipe = readEnd.h] {
+    ReaderStream stream;
     char buf[1 << 16];
     DWORD n = 0;
-    while (ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0) reply.append(buf, n);
+    while (ReadFile(pipe, buf, sizeof buf, &n, nullptr) && n > 0) stream.Take(buf, n, progress);
+    reply = std::move(stream.reply);
   });
   // The job refuses memory past the limit where the system keeps job limits; where it
   // does not (Wine), the reader's committed memory is looked at every 50 ms and the

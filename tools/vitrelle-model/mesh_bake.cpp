@@ -193,6 +193,9 @@ void Line(std::string& out, T... values) {
 
 BakeResult Bake(SourceMesh& m, const BakeOptions& options) {
   BakeResult r;
+  const auto step = [&options](double done) {
+    if (options.progress) options.progress(done);
+  };
   std::size_t n = m.positions.size() / 3;
   m.positions.resize(n * 3);
   if (m.normals.size() != n * 3) m.normals.clear();
@@ -244,6 +247,7 @@ BakeResult Bake(SourceMesh& m, const BakeOptions& options) {
     n = Weld(m.indices, n, {{m.positions.data(), 12}});
   pos = reinterpret_cast<F3*>(m.positions.data());
   nrm = reinterpret_cast<F3*>(m.normals.data());
+  step(0.3);
 
   if (simplify) {
     std::vector<std::uint32_t> out(m.indices.size());
@@ -265,6 +269,7 @@ BakeResult Bake(SourceMesh& m, const BakeOptions& options) {
     }
   }
   const std::size_t tris = m.indices.size() / 3;
+  step(0.6);
 
   // Per corner from here on; the writer welds again.
   std::vector<F3> cornerPos(tris * 3), cornerNrm;
@@ -331,6 +336,7 @@ BakeResult Bake(SourceMesh& m, const BakeOptions& options) {
   meshopt_remapIndexBuffer(texFaces.data(), nullptr, cornerUv.size(), remap.data());
   meshopt_remapVertexBuffer(cornerUv.data(), cornerUv.data(), cornerUv.size(), sizeof(F2), remap.data());
 
+  step(0.8);
   std::string& t = r.text;
   t.reserve(verts * 80 + tris * 40);
   Line(t, verts, tris);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct BakeOptions {
   std::size_t budget = kTriangleBudget;
   UpAxis up = UpAxis::kY;
   UvMode uv = UvMode::kKeep;
+  // Told how far the bake is (0 to 1) between its steps; may be empty.
+  std::function<void(double done)> progress;
 };
 
 struct BakeResult {

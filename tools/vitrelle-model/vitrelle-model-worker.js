@@ -1,10 +1,15 @@
 // vitrelle-model in a worker: one run of the tool per worker, in the worker's own file
 // system. The caller makes a Worker (in a page) or a worker_threads Worker (in node) from
 // this file, beside vitrelle-model.js and vitrelle-model.wasm, and posts one request:
-//   {args: [..], cwd: "/abs", files: {"/abs/path": Uint8Array, ..}, env: {NAME: value}}
-// files holds the files the arguments name, with their bytes: they are made here (with
-// their folders), and cwd too, before main runs with args; env (optional) adds to the
-// tool's environment. The one reply:
+//   {args: [..], cwd: "/abs", files: {"/abs/path": Uint8Array, ..}, env: {NAME: value},
+//    streamErrors: true}
+// files holds the files the arguments name (and whatever else the tool should find beside
+// them), with their bytes: they are made here (with their folders), and cwd too, before
+// main runs with args; env (optional) adds to the tool's environment. With streamErrors,
+// each whole line the tool writes on its error stream is posted at once as
+//   {stderrLine: "text\n"}
+// (its progress while it runs), and the reply's stderr holds only what came after the
+// last whole line. The one reply:
 //   {code, stdout, stderr, files: {"/abs/path": Uint8Array}}
 // files holds every regular file the run created or changed in the folders of the
 // arguments and in cwd (and below them). When the module cannot be loaded, or the tool
@@ -86,6 +91,15 @@ async function run(request) {
   const cwd = resolvePath('/', request.cwd || '/');
   const given = request.files || {};
   const out = [], err = [];
+  // A whole line of the error stream goes at once when the caller follows the run.
+  const onErrorByte = (byte) => {
+    if (byte === null) return;
+    err.push(byte);
+    if (byte === 10 && request.streamErrors) {
+      post({stderrLine: new TextDecoder().decode(new Uint8Array(err))}, []);
+      err.length = 0;
+    }
+  };
   let Module;
   try {
     const factory = loadFactory();
@@ -98,7 +112,7 @@ async function run(request) {
       printErr: () => {},
       preRun: [(M) => {
         // Byte streams, so that the text comes back exactly as the tool wrote it.
-        M.FS.init(null, (byte) => { if (byte !== null) out.push(byte); }, (byte) => { if (byte !== null) err.push(byte); });
+        M.FS.init(null, (byte) => { if (byte !== null) out.push(byte); }, onErrorByte);
         Object.assign(M.ENV, request.env || {});
       }],
     });

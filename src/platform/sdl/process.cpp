@@ -1,13 +1,16 @@
-// Linux backend, helper programs: runs one (the model tool) with its standard error read
-// through a pipe, and waits for it. The helper ends with the program if the program is
-// ended first.
+// Linux backend, helper programs: one (the model tool) runs as a child process beside the
+// program, its standard error read through a non-blocking pipe and its end seen with
+// waitpid(WNOHANG), so the loop never waits for it. The child ends with the program if the
+// program is ended first; a cancelled child is killed and reaped at once.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,82 @@
 
 namespace plat {
 
-int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args, std::string& errorText) {
-  errorText.clear();
+namespace {
+
+// The jobs that run: the handle is the slot's index + 1. One runs at a time in practice.
+struct Job {
+  pid_t pid = 0;
+  int errorFd = -1;  // read end of the child's standard error; -1 once it is at its end
+  bool exited = false;
+  int status = 0;
+  std::int64_t exitedAt = 0;  // ms, monotonic
+};
+constexpr std::size_t kMaxJobs = 4;
+Job jobs[kMaxJobs];
+
+std::int64_t NowMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// How long the pipe may stay open after the program ended (a reader of its own that
+// has not let go yet) before its end counts all the same.
+constexpr std::int64_t kPipeGraceMs = 1000;
+
+Job* Find(Handle job) {
+  if (job == 0 || job > kMaxJobs) return nullptr;
+  Job& j = jobs[job - 1];
+  return j.pid > 0 ? &j : nullptr;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Reads what is there without waiting; false once the writers are all gone.
+bool Drain(int fd, std::string& text) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+ProgramEnd StartFailure(int error) {
+  ProgramEnd end;
+  end.code = static_cast<std::uint32_t>(error);
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      end.kind = ProgramEnd::Kind::NotFound;
+      break;
+    case EACCES:
+    case EPERM:
+      end.kind = ProgramEnd::Kind::NotAllowed;
+      break;
+    default:
+      end.kind = ProgramEnd::Kind::NotStarted;
+      break;
+  }
+  return end;
+}
+
+}  // namespace
+
+Handle StartProgram(const std::string& program, const std::vector<std::string>& args, ProgramEnd& failure) {
+  std::size_t slot = 0;
+  while (slot < kMaxJobs && jobs[slot].pid > 0) ++slot;
+  if (slot == kMaxJobs) {
+    failure = StartFailure(EAGAIN);
+    return 0;
+  }
   std::vector<std::string> argvText;
   argvText.push_back(program);
   argvText.insert(argvText.end(), args.begin(), args.end());
@@ -24,14 +101,25 @@ int RunProgramAndWait(const std::string& program, const std::vector<std::string>
   for (std::string& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+  // errorPipe carries the child's standard error; execPipe, closed by a successful exec,
+  // carries the errno of one that failed, so that "not found" and "not allowed" are told.
+  int errorPipe[2], execPipe[2];
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+    failure = StartFailure(errno);
+    return 0;
+  }
+  if (::pipe2(execPipe, O_CLOEXEC) != 0) {
+    failure = StartFailure(errno);
+    ::close(errorPipe[0]);
+    ::close(errorPipe[1]);
+    return 0;
+  }
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    return -1;
+    failure = StartFailure(errno);
+    for (int fd : {errorPipe[0], errorPipe[1], execPipe[0], execPipe[1]}) ::close(fd);
+    return 0;
   }
   if (pid == 0) {
     // The child: termination requests as usual, nothing blocked, gone with the program.
@@ -41,32 +129,88 @@ int RunProgramAndWait(const std::string& program, const std::vector<std::string>
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(127);
+    // A group of its own: a cancel ends the tool and whatever it started (its reader) at once.
+    ::setpgid(0, 0);
     const int devNull = ::open("/dev/null", O_RDWR);
     if (devNull >= 0) {
       ::dup2(devNull, 0);
       ::dup2(devNull, 1);
     }
-    ::dup2(pipeFds[1], 2);
+    ::dup2(errorPipe[1], 2);
     ::execv(program.c_str(), argv.data());
+    const int error = errno;
+    while (::write(execPipe[1], &error, sizeof error) < 0 && errno == EINTR) {
+    }
     ::_exit(127);
   }
-  ::close(pipeFds[1]);
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
-    if (n > 0) {
-      if (errorText.size() < (1 << 16)) errorText.append(buf, static_cast<std::size_t>(n));
-      continue;
+  ::setpgid(pid, pid);  // as the child does, so that a cancel at once finds the group
+  ::close(errorPipe[1]);
+  ::close(execPipe[1]);
+  // Bounded: the child either execs (the pipe closes) or writes at once and ends.
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(execPipe[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(execPipe[0]);
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    ::close(errorPipe[0]);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    if (n < 0 && errno == EINTR) continue;
-    break;
+    failure = StartFailure(error);
+    return 0;
   }
-  ::close(pipeFds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ::fcntl(errorPipe[0], F_SETFL, ::fcntl(errorPipe[0], F_GETFL) | O_NONBLOCK);
+  jobs[slot] = Job{pid, errorPipe[0], false, 0};
+  return slot + 1;
 }
+
+bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {
+  Job* j = Find(job);
+  if (j == nullptr) {
+    end = ProgramEnd{ProgramEnd::Kind::Failed, 0};
+    return true;
+  }
+  if (j->errorFd >= 0 && !Drain(j->errorFd, text)) CloseFd(j->errorFd);
+  if (!j->exited) {
+    int status = 0;
+    const pid_t got = ::waitpid(j->pid, &status, WNOHANG);
+    if (got == j->pid || (got < 0 && errno != EINTR)) {
+      j->exited = true;
+      j->status = got == j->pid ? status : 0;
+      j->exitedAt = NowMs();
+    }
+  }
+  // A reader the tool started may still hold the pipe for a moment after the tool ended;
+  // the end counts once both are seen, or once the grace is over.
+  if (!j->exited) return false;
+  if (j->errorFd >= 0) {
+    if (NowMs() - j->exitedAt < kPipeGraceMs) return false;
+    CloseFd(j->errorFd);
+  }
+  if (WIFSIGNALED(j->status)) {
+    end = ProgramEnd{ProgramEnd::Kind::Crashed, static_cast<std::uint32_t>(WTERMSIG(j->status))};
+  } else {
+    end = ProgramEnd{ProgramEnd::Kind::Exited, static_cast<std::uint32_t>(WEXITSTATUS(j->status))};
+  }
+  *j = Job{};
+  return true;
+}
+
+void CancelProgram(Handle job) {
+  Job* j = Find(job);
+  if (j == nullptr) return;
+  CloseFd(j->errorFd);
+  if (!j->exited) {
+    // The whole group: the tool and its reader, which would otherwise wait to notice.
+    ::kill(-j->pid, SIGKILL);
+    ::kill(j->pid, SIGKILL);
+    while (::waitpid(j->pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  *j = Job{};
+}
+
+void ReleaseDroppedFile(const std::string&) {}
 
 }  // namespace plat

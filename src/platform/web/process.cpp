@@ -1,10 +1,12 @@
 // Web backend, helper programs: the model tool runs in a Web Worker made from
-// vitrelle-model-worker.js beside the page, one worker per run, ended after its answer or
-// when it takes too long. The worker is sent the arguments, the current directory and the
-// bytes of every argument that names an existing file; it answers with the exit code,
-// what the tool wrote to its output and error streams, and the files the run created or
-// changed, which are written here at the same paths. A worker that cannot start, fails or
-// runs out of time counts as a program that did not end normally (-1).
+// vitrelle-model-worker.js beside the page, one worker per job, ended after its answer, when
+// it takes too long or when the job is cancelled. The worker is sent the arguments, the
+// current directory and the bytes of every argument that names an existing file together
+// with the other files of its folder (a .gltf's .bin, an OBJ's .mtl); it streams what the
+// tool writes on its error stream line by line, then answers with the exit code, the rest
+// of that text and the files the run created or changed, which are written here at the
+// same paths. The loop polls the job once a frame and never waits. A worker that cannot
+// start, fails or runs out of time ends as Failed, its text saying why.
 #include <emscripten.h>
 
 #include <string>
@@ -16,76 +18,160 @@ namespace plat {
 
 namespace {
 
-// The longest a run may take, in milliseconds, before its worker is ended.
+// The longest a job may take, in milliseconds, before its worker is ended.
 constexpr int kRunLimit = 120000;
 
-EM_ASYNC_JS(int, RunInWorker, (const char* workerPtr, const char** argv, int argc, char* errorText, int errorSize,
-                               int limit), {
+// Returns the job's number (> 0). A worker that cannot be made gives a job that has
+// already failed, so that its reason reaches the program through the poll.
+EM_JS(int, StartWorkerJob, (const char* workerPtr, const char** argv, int argc, int limit), {
   var workerName = UTF8ToString(workerPtr);
   var args = [];
   for (var i = 0; i < argc; i++) args.push(UTF8ToString(HEAP32[(argv >> 2) + i]));
   var cwd = FS.cwd();
   var files = {};
+  var isFile = function(path) {
+    try { return FS.isFile(FS.stat(path).mode); } catch (e) { return false; }
+  };
   args.forEach(function(a) {
     var path = a.charAt(0) == "/" ? a : (cwd == "/" ? "" : cwd) + "/" + a;
-    try {
-      if (FS.isFile(FS.stat(path).mode)) files[path] = FS.readFile(path);
-    } catch (e) {}
+    if (!isFile(path)) return;
+    var dir = path.slice(0, path.lastIndexOf("/")) || "/";
+    // The file's company: a model of several files finds its parts beside it.
+    var names = [];
+    try { names = FS.readdir(dir); } catch (e) {}
+    names.forEach(function(name) {
+      var sibling = (dir == "/" ? "" : dir) + "/" + name;
+      if (name != "." && name != ".." && !(sibling in files) && isFile(sibling)) files[sibling] = FS.readFile(sibling);
+    });
+    if (!(path in files)) files[path] = FS.readFile(path);
   });
-  var reply = await new Promise(function(resolve) {
-    var worker;
-    var timer;
-    var done = function(r) {
-      clearTimeout(timer);
-      if (worker) worker.terminate();
-      resolve(r);
-    };
-    try {
-      var url = Module.locateFile ? Module.locateFile(workerName, "") : workerName;
-      worker = new Worker(url);
-    } catch (e) {
-      done({ code: -1, stderr: "the model tool cannot start: " + e.message + "\n", files: {} });
+  var jobs = Module.vitrelleJobs || (Module.vitrelleJobs = { next: 1, all: {} });
+  var id = jobs.next++;
+  var job = { worker: null, text: "", done: null, timer: 0 };
+  jobs.all[id] = job;
+  var finish = function(code, text) {
+    if (job.done) return;
+    clearTimeout(job.timer);
+    if (job.worker) job.worker.terminate();
+    job.worker = null;
+    job.text += text || "";
+    job.done = { code: code };
+  };
+  try {
+    var url = Module.locateFile ? Module.locateFile(workerName, "") : workerName;
+    job.worker = new Worker(url);
+  } catch (e) {
+    finish(-1, "the model tool cannot start: " + e.message + "\n");
+    return id;
+  }
+  job.timer = setTimeout(function() {
+    finish(-1, "the model tool did not end within " + (limit / 1000) + " seconds\n");
+  }, limit);
+  job.worker.onmessage = function(e) {
+    var m = e.data || {};
+    if (typeof m.stderrLine == "string") {
+      job.text += m.stderrLine;
       return;
     }
-    timer = setTimeout(function() {
-      done({ code: -1, stderr: "the model tool did not end within " + (limit / 1000) + " seconds\n", files: {} });
-    }, limit);
-    worker.onmessage = function(e) { done(e.data || { code: -1, stderr: "the model tool gave no answer\n" }); };
-    worker.onerror = function(e) {
-      e.preventDefault();
-      done({ code: -1, stderr: "the model tool failed: " + (e.message || "its script did not load") + "\n", files: {} });
-    };
-    worker.postMessage({ args: args, cwd: cwd, files: files });
-  });
-  var written = reply.files || {};
-  Object.keys(written).forEach(function(path) {
-    var parts = path.split("/");
-    var dir = "";
-    for (var k = 1; k < parts.length - 1; k++) {
-      dir += "/" + parts[k];
-      try { FS.mkdir(dir); } catch (e) {}
+    Object.keys(m.files || {}).forEach(function(path) {
+      var parts = path.split("/");
+      var dir = "";
+      for (var k = 1; k < parts.length - 1; k++) {
+        dir += "/" + parts[k];
+        try { FS.mkdir(dir); } catch (err) {}
+      }
+      FS.writeFile(path, m.files[path]);
+    });
+    finish(typeof m.code == "number" ? m.code | 0 : -1, String(m.stderr || (m.code === undefined ? "the model tool gave no answer\n" : "")));
+  };
+  job.worker.onerror = function(e) {
+    e.preventDefault();
+    finish(-1, "the model tool failed: " + (e.message || "its script did not load") + "\n");
+  };
+  // The tool's environment: a test may slow its reader (Module.vitrelleToolEnv).
+  job.worker.postMessage({ args: args, cwd: cwd, files: files, env: Module.vitrelleToolEnv || {}, streamErrors: true });
+  return id;
+});
+
+// Moves up to size - 1 bytes of the job's new text into text (the rest waits for the next
+// poll). Returns 0 while it runs, 1 when it has ended (its code in *code), 2 when there is
+// no such job.
+EM_JS(int, PollWorkerJob, (int id, char* text, int size, int* code), {
+  var jobs = Module.vitrelleJobs;
+  var job = jobs && jobs.all[id];
+  HEAP8[text] = 0;
+  if (!job) return 2;
+  if (job.text.length > 0) {
+    // Cut between characters, never inside one.
+    var take = job.text;
+    while (lengthBytesUTF8(take) > size - 1) take = take.slice(0, Math.max(1, take.length >> 1));
+    stringToUTF8(take, text, size);
+    job.text = job.text.slice(take.length);
+  }
+  if (!job.done || job.text.length > 0) return 0;
+  HEAP32[code >> 2] = job.done.code;
+  delete jobs.all[id];
+  return 1;
+});
+
+EM_JS(void, CancelWorkerJob, (int id), {
+  var jobs = Module.vitrelleJobs;
+  var job = jobs && jobs.all[id];
+  if (!job) return;
+  clearTimeout(job.timer);
+  if (job.worker) job.worker.terminate();
+  delete jobs.all[id];
+});
+
+// A file the page's drop put under /dropped: the drop's own folder goes with it (or the file
+// alone when it lies in /dropped itself).
+EM_JS(void, ForgetDrop, (const char* filePtr), {
+  var file = UTF8ToString(filePtr);
+  var root = "/dropped/";
+  if (file.indexOf(root) != 0) return;
+  var rest = file.slice(root.length);
+  var cut = rest.indexOf("/");
+  var remove = function(path) {
+    var mode;
+    try { mode = FS.lstat(path).mode; } catch (e) { return; }
+    if (FS.isDir(mode)) {
+      FS.readdir(path).forEach(function(name) { if (name != "." && name != "..") remove(path + "/" + name); });
+      try { FS.rmdir(path); } catch (e) {}
+    } else {
+      try { FS.unlink(path); } catch (e) {}
     }
-    FS.writeFile(path, written[path]);
-  });
-  stringToUTF8(String(reply.stderr || ""), errorText, errorSize);
-  return typeof reply.code == "number" ? reply.code | 0 : -1;
+  };
+  remove(cut < 0 ? file : root + rest.slice(0, cut));
 });
 
 }  // namespace
 
-int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args, std::string& errorText) {
-  errorText.clear();
+Handle StartProgram(const std::string& program, const std::vector<std::string>& args, ProgramEnd&) {
   // The only helper is the model tool; its worker carries its name.
   const std::size_t slash = program.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
-  std::vector<char> error(1 << 16, '\0');
   const std::string worker = name + "-worker.js";
-  const int code = RunInWorker(worker.c_str(), argv.data(), static_cast<int>(argv.size()), error.data(),
-                               static_cast<int>(error.size()), kRunLimit);
-  errorText = error.data();
-  return code;
+  return static_cast<Handle>(StartWorkerJob(worker.c_str(), argv.data(), static_cast<int>(argv.size()), kRunLimit));
 }
+
+bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {
+  char buf[4096];
+  int code = 0;
+  const int state = PollWorkerJob(static_cast<int>(job), buf, static_cast<int>(sizeof buf), &code);
+  text += buf;
+  if (state == 0) return false;
+  if (state == 2 || code < 0) {
+    end = ProgramEnd{ProgramEnd::Kind::Failed, 0};
+  } else {
+    end = ProgramEnd{ProgramEnd::Kind::Exited, static_cast<std::uint32_t>(code)};
+  }
+  return true;
+}
+
+void CancelProgram(Handle job) { CancelWorkerJob(static_cast<int>(job)); }
+
+void ReleaseDroppedFile(const std::string& file) { ForgetDrop(file.c_str()); }
 
 }  // namespace plat

@@ -1,10 +1,13 @@
-// Win32 backend, helper programs: runs one (the model tool) without a window, with its
-// standard error read through a pipe, and waits for it.
+// Win32 backend, helper programs: one (the model tool) runs beside the program without a
+// window, its standard error read through a pipe that is only peeked at, and its end seen
+// with a wait of zero, so the message loop never stops (the window never turns "Not
+// Responding"). The tool keeps its reader in a job object that ends with the tool.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,10 +38,73 @@ std::string Quoted(const std::string& arg) {
   return out;
 }
 
+// The jobs that run: the handle is the slot's index + 1.
+struct Job {
+  HANDLE process = nullptr;
+  HANDLE readEnd = nullptr;  // nullptr once the pipe is at its end
+  bool exited = false;
+  DWORD code = 0;
+  ULONGLONG exitedAt = 0;
+};
+constexpr std::size_t kMaxJobs = 4;
+Job jobs[kMaxJobs];
+
+// How long the pipe may stay open after the program ended before its end counts.
+constexpr ULONGLONG kPipeGraceMs = 1000;
+
+Job* Find(Handle job) {
+  if (job == 0 || job > kMaxJobs) return nullptr;
+  Job& j = jobs[job - 1];
+  return j.process != nullptr ? &j : nullptr;
+}
+
+void Close(HANDLE& h) {
+  if (h != nullptr) CloseHandle(h);
+  h = nullptr;
+}
+
+// Reads what is there without waiting; false once the writers are all gone.
+bool Drain(HANDLE pipe, std::string& text) {
+  char buf[4096];
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+    if (available == 0) return true;
+    DWORD got = 0;
+    if (!ReadFile(pipe, buf, available < sizeof buf ? available : DWORD{sizeof buf}, &got, nullptr) || got == 0)
+      return false;
+    text.append(buf, got);
+  }
+}
+
+ProgramEnd StartFailure(DWORD error) {
+  ProgramEnd end;
+  end.code = error;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      end.kind = ProgramEnd::Kind::NotFound;
+      break;
+    case ERROR_ACCESS_DENIED:
+      end.kind = ProgramEnd::Kind::NotAllowed;
+      break;
+    default:
+      end.kind = ProgramEnd::Kind::NotStarted;
+      break;
+  }
+  return end;
+}
+
 }  // namespace
 
-int RunProgramAndWait(const std::string& program, const std::vector<std::string>& args, std::string& errorText) {
-  errorText.clear();
+Handle StartProgram(const std::string& program, const std::vector<std::string>& args, ProgramEnd& failure) {
+  std::size_t slot = 0;
+  while (slot < kMaxJobs && jobs[slot].process != nullptr) ++slot;
+  if (slot == kMaxJobs) {
+    failure = StartFailure(ERROR_TOO_MANY_OPEN_FILES);
+    return 0;
+  }
   std::string commandLine = Quoted(program);
   for (const std::string& a : args) {
     commandLine += ' ';
@@ -49,7 +115,10 @@ int RunProgramAndWait(const std::string& program, const std::vector<std::string>
   inherit.nLength = sizeof inherit;
   inherit.bInheritHandle = TRUE;
   HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+    failure = StartFailure(GetLastError());
+    return 0;
+  }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr);
@@ -65,24 +134,58 @@ int RunProgramAndWait(const std::string& program, const std::vector<std::string>
   line.push_back('\0');
   const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                      nullptr, nullptr, &startup, &info);
+  const DWORD error = GetLastError();
   CloseHandle(writeEnd);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   if (!started) {
     CloseHandle(readEnd);
-    return -1;
+    failure = StartFailure(error);
+    return 0;
   }
   CloseHandle(info.hThread);
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0) {
-    if (errorText.size() < (1 << 16)) errorText.append(buf, got);
-  }
-  CloseHandle(readEnd);
-  WaitForSingleObject(info.hProcess, INFINITE);
-  DWORD code = 0;
-  const BOOL known = GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hProcess);
-  return known ? static_cast<int>(code) : -1;
+  jobs[slot] = Job{info.hProcess, readEnd, false, 0, 0};
+  return slot + 1;
 }
+
+bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {
+  Job* j = Find(job);
+  if (j == nullptr) {
+    end = ProgramEnd{ProgramEnd::Kind::Failed, 0};
+    return true;
+  }
+  if (j->readEnd != nullptr && !Drain(j->readEnd, text)) Close(j->readEnd);
+  if (!j->exited && WaitForSingleObject(j->process, 0) == WAIT_OBJECT_0) {
+    j->exited = true;
+    if (!GetExitCodeProcess(j->process, &j->code)) j->code = 0xFFFFFFFFu;
+    j->exitedAt = GetTickCount64();
+  }
+  if (!j->exited) return false;
+  if (j->readEnd != nullptr) {
+    if (GetTickCount64() - j->exitedAt < kPipeGraceMs) return false;
+    Close(j->readEnd);
+  }
+  // An exception that ended the process leaves its code (an NTSTATUS, 0xC0000005 and the
+  // like) as the exit code.
+  const bool crashed = (j->code & 0xF0000000u) == 0xC0000000u;
+  end = ProgramEnd{crashed ? ProgramEnd::Kind::Crashed : ProgramEnd::Kind::Exited, j->code};
+  Close(j->process);
+  *j = Job{};
+  return true;
+}
+
+void CancelProgram(Handle job) {
+  Job* j = Find(job);
+  if (j == nullptr) return;
+  Close(j->readEnd);
+  if (!j->exited) {
+    // The tool's job object ends its reader when the tool's handles close.
+    TerminateProcess(j->process, 1);
+    WaitForSingleObject(j->process, 250);
+  }
+  Close(j->process);
+  *j = Job{};
+}
+
+void ReleaseDroppedFile(const std::string&) {}
 
 }  // namespace plat

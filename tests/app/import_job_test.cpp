@@ -1,0 +1,147 @@
+// The import job through the real Linux backend, with a stand-in model tool written beside
+// the test program (a shell script that says its progress, waits, fails, crashes or writes
+// a small model as its input's name asks): the progress reaches the HUD's figures, a second
+// file cancels the first (its tool gone, its temporary file gone), and every way the tool
+// can end gives the model or the box, with the current model kept.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/open_model.h"
+#include "assets/Alltypes.h"
+#include "support/fake_platform.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool Running(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
+}
+
+class ImportJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSharedState();
+    fake::Reset();
+    WriteAllModels(dir_);
+    model_ = std::make_unique<Tmodel>();
+    model_->LoadFromFile("model\\teaport.txt");
+    displayModel = model_.get();
+    modelState = 1;
+    dir_.Write("four.txt", TinyModelText(4));
+    temp_ = dir_.path() / "temp";
+    fs::create_directory(temp_);
+    ::setenv("TMPDIR", temp_.c_str(), 1);
+    tool_ = plat::ProgramBesideThisOne("vitrelle-model");
+    std::ofstream(tool_) << "#!/bin/sh\n"
+                            "# import IN OUT --force --progress\n"
+                            "echo $$ > \"$2.pid\"\n"
+                            "echo '@progress 7' >&2\n"
+                            "case \"$2\" in\n"
+                            "  *slow*) sleep 30 ;;\n"
+                            "  *crash*) kill -SEGV $$ ;;\n"
+                            "  *fail*) echo \"vitrelle-model: $2: no triangles in the file\" >&2; exit 1 ;;\n"
+                            "esac\n"
+                            "cat '" << (dir_.path() / "four.txt").string() << "' > \"$3\"\n"
+                            "echo '@progress 100' >&2\n";
+    ::chmod(tool_.c_str(), 0755);
+  }
+  void TearDown() override {
+    CancelModelImport();
+    std::remove(tool_.c_str());
+    ::unsetenv("TMPDIR");
+    displayModel = nullptr;
+  }
+  // Polls as the loop does until the import has ended.
+  void PollToEnd() {
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    const char* name = nullptr;
+    int percent = 0;
+    while (ModelImportShown(name, percent) && Clock::now() < until) {
+      PollModelImport();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(ModelImportShown(name, percent)) << "the import never ended";
+  }
+  int PidOf(const std::string& file) {
+    int pid = 0;
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (pid == 0 && Clock::now() < until) {
+      std::ifstream(file + ".pid") >> pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pid;
+  }
+  bool TempEmpty() const { return fs::is_empty(temp_); }
+
+  TempCurrentDir dir_;
+  std::unique_ptr<Tmodel> model_;
+  fs::path temp_;
+  std::string tool_;
+};
+
+TEST_F(ImportJobTest, ProgressThenASecondFileCancelsTheFirst) {
+  const std::string slow = (dir_.path() / "slow boat.stl").string();
+  dir_.Write("slow boat.stl", "solid\n");
+  OpenModelFile(slow);
+  const char* name = nullptr;
+  int percent = 0;
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (ModelImportShown(name, percent) && percent == 0 && Clock::now() < until) PollModelImport();
+  ASSERT_TRUE(ModelImportShown(name, percent));
+  EXPECT_EQ(percent, 7);
+  EXPECT_STREQ(name, "slow boat.stl");
+  EXPECT_EQ(modelState, 1);  // the start model stays while the tool works
+  const int first = PidOf(slow);
+  ASSERT_TRUE(Running(first));
+
+  const std::string next = (dir_.path() / "next.stl").string();
+  dir_.Write("next.stl", "solid\n");
+  OpenModelFile(next);
+  EXPECT_FALSE(Running(first));
+  PollToEnd();
+  EXPECT_EQ(displayModel->vertexCount, 4);
+  EXPECT_EQ(modelState, kOpenedModelState);
+  EXPECT_TRUE(fake::boxes.empty());
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(ImportJobTest, AToolThatFailsLeavesTheModelAndSaysWhy) {
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"fail.obj", "no triangles in the file."},
+      {"crash.obj", "the model tool crashed with signal 11."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fake::Reset();
+    dir_.Write(c.file, "x\n");
+    const std::string file = (dir_.path() / c.file).string();
+    OpenModelFile(file, c.file);
+    PollToEnd();
+    EXPECT_EQ(modelState, 1);
+    ASSERT_EQ(fake::boxes.size(), 1u);
+    EXPECT_EQ(fake::boxes[0].text, std::string("Unable to show the model ") + c.file + ":\n" + c.reason);
+    EXPECT_TRUE(TempEmpty());
+  }
+}
+
+}  // namespace
