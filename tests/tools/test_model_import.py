@@ -12,6 +12,7 @@ Environment: VITRELLE_BUILD (the build tree), VITRELLE_SOURCE (the source tree).
 import math
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -415,6 +416,60 @@ class Failures(Fixture):
         self.assertRegex(r.stderr, rf"^vitrelle-model: {src}: the reader needs more memory than [0-9]+ MB "
                                    r"\(--max-memory\)\n$")
         self.assertNothingWritten()
+
+
+def children(pid):
+    """The processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                stat = Path(f"/proc/{entry}/stat").read_text()
+            except OSError:
+                continue
+            if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
+                found.append(int(entry))
+    return found
+
+
+def alive(pid):
+    """True while pid runs (a zombie has ended)."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class ReaderLifetime(Fixture):
+    def test_the_reader_ends_with_the_tool_whatever_ends_it(self):
+        src = self.dir / "tri.obj"
+        src.write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+        env = dict(os.environ, VITRELLE_MODEL_TEST_DELAY_MS="60000")
+        env.pop("VITRELLE_MODEL_TEST_FAULT", None)
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(sig.name):
+                p = subprocess.Popen([str(TOOL), "import", str(src), str(self.dir / "out.txt")], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                readers = []
+                try:
+                    deadline = time.monotonic() + 10
+                    while not readers and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                        readers = children(p.pid)
+                    self.assertEqual(len(readers), 1, "the reader did not start")
+                    os.kill(p.pid, sig)
+                    self.assertEqual(p.wait(timeout=10), -sig)
+                    deadline = time.monotonic() + 5
+                    while alive(readers[0]) and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                    self.assertFalse(alive(readers[0]), "the reader outlived the tool")
+                finally:
+                    p.kill()
+                    p.wait()
+                    for pid in readers:
+                        if alive(pid):
+                            os.kill(pid, signal.SIGKILL)
+                self.assertFalse((self.dir / "out.txt").exists())
 
 
 class Output(Fixture):

@@ -1,10 +1,11 @@
 // The import's operating-system parts on Linux: the reader is a fork, limited by
-// setrlimit, whose reply comes back through a pipe; files are written with mkstemp, link
-// and rename.
+// setrlimit and ended with the tool by its parent-death signal, whose progress and reply
+// come back through a pipe; files are written with mkstemp, link and rename.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,7 +57,10 @@ void OnFatalSignal(int sig) {
   ::raise(sig);
 }
 
-[[noreturn]] void RunChild(const ReaderJob& job, std::uint64_t maxMemory, int out) {
+[[noreturn]] void RunChild(const ReaderJob& job, std::uint64_t maxMemory, int out, pid_t tool) {
+  // The reader ends with the tool, whatever ends the tool; a tool that ended before this
+  // was set is seen as a parent that is no longer the tool.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != tool) ::_exit(4);
   // No core file, and nothing of the reader's own printing reaches the terminal.
   const rlimit noCore = {0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
@@ -138,6 +142,7 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits, const
     return result;
   }
   std::fflush(nullptr);
+  const pid_t tool = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     result.end = ChildEnd::kCannotStart;
@@ -147,7 +152,7 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits, const
   }
   if (pid == 0) {
     ::close(fds[0]);
-    RunChild(job, limits.memory, fds[1]);
+    RunChild(job, limits.memory, fds[1], tool);
   }
   ::close(fds[1]);
   const double deadline = Now() + limits.seconds;
