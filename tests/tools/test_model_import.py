@@ -12,6 +12,7 @@ Environment: VITRELLE_BUILD (the build tree), VITRELLE_SOURCE (the source tree).
 import math
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -417,7 +418,66 @@ class Failures(Fixture):
         self.assertNothingWritten()
 
 
+def children(pid):
+    """The processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                stat = Path(f"/proc/{entry}/stat").read_text()
+            except OSError:
+                continue
+            if int(stat.rsplit(")", 1)[1].split()[1]) == pid:
+                found.append(int(entry))
+    return found
+
+
+def alive(pid):
+    """True while pid runs (a zombie has ended)."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class ReaderLifetime(Fixture):
+    def test_the_reader_ends_with_the_tool_whatever_ends_it(self):
+        src = self.dir / "tri.obj"
+        src.write_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+        env = dict(os.environ, VITRELLE_MODEL_TEST_DELAY_MS="60000")
+        env.pop("VITRELLE_MODEL_TEST_FAULT", None)
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(sig.name):
+                p = subprocess.Popen([str(TOOL), "import", str(src), str(self.dir / "out.txt")], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                readers = []
+                try:
+                    deadline = time.monotonic() + 10
+                    while not readers and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                        readers = children(p.pid)
+                    self.assertEqual(len(readers), 1, "the reader did not start")
+                    os.kill(p.pid, sig)
+                    self.assertEqual(p.wait(timeout=10), -sig)
+                    deadline = time.monotonic() + 5
+                    while alive(readers[0]) and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                    self.assertFalse(alive(readers[0]), "the reader outlived the tool")
+                finally:
+                    p.kill()
+                    p.wait()
+                    for pid in readers:
+                        if alive(pid):
+                            os.kill(pid, signal.SIGKILL)
+                self.assertFalse((self.dir / "out.txt").exists())
+
+
 class Output(Fixture):
+    env = {}
+
+    def tool(self, args, **kw):
+        return run(args, env=self.env, **kw)
+
     def setUp(self):
         super().setUp()
         self.src = self.dir / "tri.obj"
@@ -425,25 +485,29 @@ class Output(Fixture):
 
     def test_existing_output_needs_force(self):
         out = self.dir / "out.txt"
+        r = self.tool(["import", self.src, out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(len(read_model(out)[1]), 1)
+        self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["out.txt", "tri.obj"])
         out.write_text("keep me")
-        r = run(["import", self.src, out])
+        r = self.tool(["import", self.src, out])
         self.assertFailure(r, out, "exists; use --force to replace it")
         self.assertEqual(out.read_text(), "keep me")
-        r = run(["import", self.src, out, "--force"])
+        r = self.tool(["import", self.src, out, "--force"])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(len(read_model(out)[1]), 1)
 
     def test_a_failed_rename_leaves_no_temporary_file(self):
         target = self.dir / "out.txt"
         target.mkdir()
-        r = run(["import", self.src, target, "--force"])
+        r = self.tool(["import", self.src, target, "--force"])
         self.assertEqual(r.returncode, 1)
         self.assertTrue(r.stderr.startswith(f"vitrelle-model: {target}: cannot replace: "), r.stderr)
         self.assertTrue(target.is_dir())
         self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["out.txt", "tri.obj"])
 
     def test_missing_output_directory(self):
-        r = run(["import", self.src, self.dir / "nowhere" / "out.txt"])
+        r = self.tool(["import", self.src, self.dir / "nowhere" / "out.txt"])
         self.assertEqual(r.returncode, 1)
         self.assertIn("cannot write in its directory: No such file or directory", r.stderr)
 
@@ -452,19 +516,19 @@ class Output(Fixture):
         model = data / "model"
         knot, plant = model / "torus_knot.txt", model / "plant.txt"
         shipped = {p.name: p.read_bytes() for p in model.iterdir()}
-        r = run(["import", self.src, "--slot", "5", "--data", data])
+        r = self.tool(["import", self.src, "--slot", "5", "--data", data])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout.count("\n"), 1, r.stdout)
         self.assertIn(f"the file first replaced there is kept as {knot}.bak", r.stdout)
         self.assertEqual((model / "torus_knot.txt.bak").read_bytes(), shipped["torus_knot.txt"])
         # A second import replaces the first one's model and keeps the shipped one.
-        r = run(["import", self.src, "--slot", "5", "--uv", "box"], cwd=data)
+        r = self.tool(["import", self.src, "--slot", "5", "--uv", "box"], cwd=data)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("generated (box)", r.stdout)
         self.assertEqual((model / "torus_knot.txt.bak").read_bytes(), shipped["torus_knot.txt"])
         self.assertNotEqual(knot.read_bytes(), shipped["torus_knot.txt"])
         # Key 0 is the plants' file too, and the import says so.
-        r = run(["import", self.src, "--slot", "0", "--data", data])
+        r = self.tool(["import", self.src, "--slot", "0", "--data", data])
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = r.stdout.splitlines()
         self.assertEqual(len(lines), 2, r.stdout)
@@ -481,7 +545,7 @@ class Output(Fixture):
         ]
         for args, expected, back in cases:
             with self.subTest(args=args):
-                r = run(["restore", "--data", data] + args)
+                r = self.tool(["restore", "--data", data] + args)
                 self.assertEqual((r.returncode, r.stderr), (0, ""))
                 lines = r.stdout.splitlines()
                 self.assertEqual(len(lines), len(expected), r.stdout)
@@ -496,13 +560,27 @@ class Output(Fixture):
 
         fresh = self.dir / "fresh"
         (fresh / "model").mkdir(parents=True)
-        r = run(["restore", "--all"], cwd=fresh)
+        r = self.tool(["restore", "--all"], cwd=fresh)
         self.assertEqual((r.returncode, r.stderr), (0, ""))
         self.assertEqual(r.stdout, ".: nothing to restore (no model/NAME.txt.bak; import has replaced no key's file)\n")
         for args in (["import", self.src, "--slot", "1"], ["restore", "--all"]):
             with self.subTest(args=args):
-                self.assertFailure(run(args + ["--data", self.dir / "nodata"]), self.dir / "nodata",
+                self.assertFailure(self.tool(args + ["--data", self.dir / "nodata"]), self.dir / "nodata",
                                    "not a data directory (it has no model directory)")
+
+
+class OutputWithoutHardLinks(Output):
+    """The same on a file system without hard links (FAT, exFAT), where link() fails with
+    EPERM: the machine cannot mount one here, so a library of ours makes link() fail."""
+    env = {"LD_PRELOAD": str(BUILD / "tests" / "libno_hard_links.so")}
+
+    def test_link_fails_indeed(self):
+        (self.dir / "a").write_text("a")
+        r = subprocess.run([sys.executable, "-c", "import os, sys; os.link(sys.argv[1], sys.argv[2])",
+                            self.dir / "a", self.dir / "b"], env=dict(os.environ, **self.env), capture_output=True,
+                           text=True)
+        self.assertIn("PermissionError", r.stderr)
+        self.assertFalse((self.dir / "b").exists())
 
 
 class CheckWarnings(Fixture):

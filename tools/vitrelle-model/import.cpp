@@ -168,12 +168,22 @@ void ReaderProgress(int percent) {
   os::ReportProgress(percent);
 }
 
-// Assimp's progress while it reads (0 to 1, or negative when it cannot tell).
+// Assimp's progress while it reads: the file's own steps up to kFileRead, then its
+// post-processing (Update alone: 0 to 1, or negative when it cannot tell).
+constexpr int kFileRead = 70;
 class ReadProgress : public Assimp::ProgressHandler {
  public:
   bool Update(float done) override {
     if (done >= 0) ReaderProgress(static_cast<int>(std::min(done, 1.0f) * kReadDone));
     return true;
+  }
+  void UpdateFileRead(int step, int steps) override { ReaderProgress(Share(step, steps, 0, kFileRead)); }
+  void UpdatePostProcess(int step, int steps) override { ReaderProgress(Share(step, steps, kFileRead, kReadDone)); }
+
+ private:
+  static int Share(int step, int steps, int from, int to) {
+    const double done = steps > 0 ? std::clamp(static_cast<double>(step) / steps, 0.0, 1.0) : 1.0;
+    return from + static_cast<int>(done * (to - from));
   }
 };
 
@@ -293,25 +303,52 @@ struct Walk {
     normalMatrix.Inverse().Transpose();
     if (!mesh->mNormals) normalsMissing = true;
     if (!mesh->mTextureCoords[0]) uvsMissing = true;
-    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+    const std::size_t count = mesh->mNumVertices;
+    out.positions.resize((base + count) * 3);
+    out.normals.resize((base + count) * 3);
+    out.uvs.resize((base + count) * 2);
+    float* pos = out.positions.data() + base * 3;
+    float* nrm = out.normals.data() + base * 3;
+    float* uv = out.uvs.data() + base * 2;
+    for (std::size_t v = 0; v < count; ++v, pos += 3, nrm += 3, uv += 2) {
       const aiVector3D p = m * mesh->mVertices[v];
-      out.positions.insert(out.positions.end(), {p.x, p.y, p.z});
+      pos[0] = p.x, pos[1] = p.y, pos[2] = p.z;
       const aiVector3D n = mesh->mNormals ? normalMatrix * mesh->mNormals[v] : aiVector3D(NAN, NAN, NAN);
-      out.normals.insert(out.normals.end(), {n.x, n.y, n.z});
+      nrm[0] = n.x, nrm[1] = n.y, nrm[2] = n.z;
       const aiVector3D t = mesh->mTextureCoords[0] ? mesh->mTextureCoords[0][v] : aiVector3D();
-      out.uvs.insert(out.uvs.end(), {t.x, t.y});
+      uv[0] = t.x, uv[1] = t.y;
     }
+    std::size_t used = out.indices.size();
+    out.indices.resize(used + std::size_t{mesh->mNumFaces} * 3);
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
       const aiFace& face = mesh->mFaces[f];
       if (face.mNumIndices != 3 || face.mIndices == nullptr) continue;
       std::uint32_t a = face.mIndices[0], b = face.mIndices[1], c = face.mIndices[2];
-      if (a >= mesh->mNumVertices || b >= mesh->mNumVertices || c >= mesh->mNumVertices) continue;
+      if (a >= count || b >= count || c >= count) continue;
       if (mirrored) std::swap(b, c);
-      out.indices.insert(out.indices.end(), {static_cast<std::uint32_t>(base + a), static_cast<std::uint32_t>(base + b),
-                                             static_cast<std::uint32_t>(base + c)});
+      std::uint32_t* t = out.indices.data() + used;
+      t[0] = static_cast<std::uint32_t>(base + a), t[1] = static_cast<std::uint32_t>(base + b),
+      t[2] = static_cast<std::uint32_t>(base + c);
+      used += 3;
     }
+    out.indices.resize(used);
   }
 };
+
+// The vertices and index entries the walk takes, to reserve each array once (growing it
+// step by step copies it and holds two copies at a time); stops counting past the limits
+// the walk refuses.
+void CountForWalk(const aiScene* scene, const aiNode* node, int depth, std::size_t& vertices, std::size_t& corners) {
+  if (node == nullptr || depth > kMaxNodeDepth || corners / 3 > kMaxSourceTriangles) return;
+  for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+    if (node->mMeshes[i] >= scene->mNumMeshes) continue;
+    const aiMesh* mesh = scene->mMeshes[node->mMeshes[i]];
+    if (mesh == nullptr || mesh->mVertices == nullptr || !(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
+    vertices += mesh->mNumVertices;
+    corners += std::size_t{mesh->mNumFaces} * 3;
+  }
+  for (unsigned i = 0; i < node->mNumChildren; ++i) CountForWalk(scene, node->mChildren[i], depth + 1, vertices, corners);
+}
 
 std::string Number(double v) {
   char buf[32];
@@ -369,6 +406,12 @@ bool UpFromMetadata(const aiScene* scene, UpAxis& up) {
   return true;
 }
 
+bool TrianglesOnly(const aiScene* scene) {
+  for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+    if (scene->mMeshes[i] == nullptr || scene->mMeshes[i]->mPrimitiveTypes != aiPrimitiveType_TRIANGLE) return false;
+  return true;
+}
+
 // Reads and bakes; "OK" plus the summary line and the model text, or "ER" plus the
 // reason. Runs in the child only.
 std::string ReadAndBake(const ChildRequest& req) {
@@ -381,7 +424,11 @@ std::string ReadAndBake(const ChildRequest& req) {
   // Point and line meshes stay in the scene, so that a file of nothing else is told apart
   // from an empty one; the walk skips them.
   if (req.upGiven) importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
-  const aiScene* scene = importer.ReadFile(os::ReaderPath(req.input), aiProcess_Triangulate | aiProcess_SortByPType);
+  // Polygons are cut into triangles and meshes of mixed primitives sorted only where a
+  // mesh has them: a file of triangles alone (a scan, most large files) skips two passes
+  // over every face.
+  const aiScene* scene = importer.ReadFile(os::ReaderPath(req.input), 0);
+  if (scene != nullptr && !TrianglesOnly(scene)) scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_SortByPType);
   if (scene == nullptr) {
     std::string why = importer.GetErrorString();
     while (!why.empty() && (why.back() == '\n' || why.back() == '.' || why.back() == ' ')) why.pop_back();
@@ -418,6 +465,14 @@ std::string ReadAndBake(const ChildRequest& req) {
   }
 
   SourceMesh mesh;
+  std::size_t vertices = 0, corners = 0;
+  CountForWalk(scene, scene->mRootNode, 0, vertices, corners);
+  if (corners / 3 <= kMaxSourceTriangles) {
+    mesh.positions.reserve(vertices * 3);
+    mesh.normals.reserve(vertices * 3);
+    mesh.uvs.reserve(vertices * 2);
+    mesh.indices.reserve(corners);
+  }
   Walk walk{scene, mesh, 0, false, false, false, {}};
   if (scene->mRootNode) walk.Node(scene->mRootNode, aiMatrix4x4(), 0);
   if (!walk.error.empty()) return "ER" + walk.error;

@@ -2,8 +2,8 @@
 // own process (fork on Linux; on Windows the tool started again with a hidden first
 // argument, in a job object; on the web the Web Worker the tool runs in, with the reader's
 // limits kept inside it), and the file operations of the write. import_os_posix.cpp,
-// import_os_win32.cpp and import_os_web.cpp implement the same calls; import.cpp uses
-// only these.
+// import_os_win32.cpp and import_os_web.cpp implement the same calls, the Linux and web
+// builds' file operations once in import_files_posix.cpp; import.cpp uses only these.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,12 @@
 // The import's operating-system parts on Linux: the reader is a fork, limited by
-// setrlimit, whose reply comes back through a pipe; files are written with mkstemp, link
-// and rename.
+// setrlimit and ended with the tool by its parent-death signal, whose progress and reply
+// come back through a pipe. Its files are written as the web build's are
+// (import_files_posix.cpp).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,21 +23,11 @@
 #include <vector>
 
 #include "import_os.h"
+#include "import_posix.h"
 
 namespace vmodel::os {
 
 namespace {
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Set in the child once an allocation has failed: a crash after that is taken for want
 // of memory (an abort in a reader that cannot handle the failure, say).
@@ -56,7 +48,10 @@ void OnFatalSignal(int sig) {
   ::raise(sig);
 }
 
-[[noreturn]] void RunChild(const ReaderJob& job, std::uint64_t maxMemory, int out) {
+[[noreturn]] void RunChild(const ReaderJob& job, std::uint64_t maxMemory, int out, pid_t tool) {
+  // The reader ends with the tool, whatever ends the tool; a tool that ended before this
+  // was set is seen as a parent that is no longer the tool.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != tool) ::_exit(4);
   // No core file, and nothing of the reader's own printing reaches the terminal.
   const rlimit noCore = {0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
@@ -108,8 +103,6 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
 }  // namespace
 
 const char kReaderChildArgument[] = "";
@@ -138,6 +131,7 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits, const
     return result;
   }
   std::fflush(nullptr);
+  const pid_t tool = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     result.end = ChildEnd::kCannotStart;
@@ -147,7 +141,7 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits, const
   }
   if (pid == 0) {
     ::close(fds[0]);
-    RunChild(job, limits.memory, fds[1]);
+    RunChild(job, limits.memory, fds[1], tool);
   }
   ::close(fds[1]);
   const double deadline = Now() + limits.seconds;
@@ -188,55 +182,6 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits, const
     result.reply.clear();  // no whole answer
   }
   return result;
-}
-
-std::string CheckInput(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0) return std::strerror(errno);
-  const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  ::close(fd);
-  return dir ? "is a directory" : "";
-}
-
-bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "/." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    why = Errno("cannot write in its directory");
-    return false;
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-  if (!ok) why = Errno("cannot write");
-  if (::close(fd) != 0 && ok) ok = false, why = Errno("cannot write");
-  if (ok && existing == Existing::kRefuse) {
-    // link fails rather than replace an existing file.
-    if (::link(temp.c_str(), path.c_str()) != 0) {
-      ok = false;
-      why = errno == EEXIST ? "exists; use --force to replace it" : Errno("cannot create");
-    }
-  } else if (ok) {
-    struct stat st;
-    const std::string backup = path + ".bak";
-    if (existing == Existing::kBackUp && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::lstat(backup.c_str(), &st) != 0) {
-      if (errno != ENOENT || ::link(path.c_str(), backup.c_str()) != 0) {
-        ok = false;
-        why = Errno(("cannot keep the previous file as " + backup).c_str());
-      }
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-      ok = false;
-      why = Errno("cannot replace");
-    }
-  }
-  ::unlink(temp.c_str());  // after link, or on failure; gone already after rename
-  return ok;
 }
 
 }  // namespace vmodel::os

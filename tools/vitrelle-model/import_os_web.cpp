@@ -9,8 +9,9 @@
 //    malloc (zlib, the image decoder) is held by that maximum alone.
 //  - time: an allocation past the deadline fails the same way, marked as a timeout; a read
 //    that allocates nothing for longer is ended by the caller, who ends the worker.
-// Files live in the worker's own file system (MEMFS), which has no hard links: the write
-// checks, then renames, and a backup is a copy.
+// Files live in the worker's own file system (MEMFS), which has no hard links; they are
+// written as on Linux (import_files_posix.cpp), which falls back to an exclusive create
+// and a copy there.
 #include <emscripten/emscripten.h>
 #include <emscripten/heap.h>
 #include <fcntl.h>
@@ -109,43 +110,6 @@ namespace vmodel::os {
 
 namespace {
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// Copies from to to (created, or emptied first); errno tells why when it fails.
-bool CopyFile(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  bool ok = out >= 0;
-  char buf[1 << 16];
-  while (ok) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    ok = WriteAll(out, buf, static_cast<std::size_t>(n));
-  }
-  const int saved = errno;
-  ::close(in);
-  if (out >= 0 && ::close(out) != 0) ok = false;
-  if (!ok && out >= 0) ::unlink(to.c_str());
-  errno = saved;
-  return ok;
-}
-
 // The reader's test hook (the worker passes the request's environment on): a reader that
 // aborts, takes all the memory it may, reads forever while allocating (the tool's own
 // timeout stops it), or spins without allocating (only the caller can stop it).
@@ -169,7 +133,7 @@ void TestFault() {
 const char kReaderChildArgument[] = "";
 
 // The reader runs in the tool's own process here: its progress goes straight to the tool.
-const ProgressSink* gProgress = nullptr;
+static const ProgressSink* gProgress = nullptr;
 
 void ReportProgress(int percent) {
   if (gProgress && *gProgress) (*gProgress)(std::clamp(percent, 0, 100));
@@ -217,52 +181,6 @@ ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& limits, const
   }
   result.reply = std::move(reply);
   return result;
-}
-
-std::string CheckInput(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0) return std::strerror(errno);
-  const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  ::close(fd);
-  return dir ? "is a directory" : "";
-}
-
-bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "/." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    why = Errno("cannot write in its directory");
-    return false;
-  }
-  bool ok = WriteAll(fd, text.data(), text.size());
-  if (!ok) why = Errno("cannot write");
-  if (::close(fd) != 0 && ok) ok = false, why = Errno("cannot write");
-  struct stat st;
-  if (ok && existing == Existing::kRefuse && ::lstat(path.c_str(), &st) == 0) {
-    // Nothing else writes in this file system while the tool runs: the look and the
-    // rename below cannot be overtaken.
-    ok = false;
-    why = "exists; use --force to replace it";
-  } else if (ok) {
-    const std::string backup = path + ".bak";
-    if (existing == Existing::kBackUp && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::lstat(backup.c_str(), &st) != 0) {
-      if (errno != ENOENT || !CopyFile(path, backup)) {
-        ok = false;
-        why = Errno(("cannot keep the previous file as " + backup).c_str());
-      }
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-      ok = false;
-      why = Errno("cannot replace");
-    }
-  }
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 }  // namespace vmodel::os

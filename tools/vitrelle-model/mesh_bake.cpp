@@ -19,6 +19,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Faces meeting at a sharper angle than this keep their own normals (a cube stays a
 // cube); flatter ones share a smooth normal (a sphere stays round).
 const double kCreaseCos = std::cos(60 * kPi / 180);
+// A mesh of more than this many times the budget is thinned by the fast simplifier first.
+constexpr std::size_t kCarefulInputTimesBudget = 8;
 // Corners with more faces around them than this get one smooth normal: the crease test
 // costs the square of the count.
 constexpr std::size_t kCreaseFanLimit = 64;
@@ -250,6 +252,19 @@ BakeResult Bake(SourceMesh& m, const BakeOptions& options) {
   step(0.3);
 
   if (simplify) {
+    // The careful simplifier's time grows with its input (about 0.75 s for a million
+    // triangles, as long as the rest of the bake and the walk together): far above the
+    // budget, the fast one takes the mesh down to a few times the budget first, a grid
+    // far finer than what the careful one then removes.
+    if (m.indices.size() / 3 > kCarefulInputTimesBudget * target) {
+      std::vector<std::uint32_t> fewer(m.indices.size());
+      const std::size_t got = meshopt_simplifySloppy(fewer.data(), m.indices.data(), m.indices.size(), m.positions.data(),
+                                                     n, sizeof(F3), kCarefulInputTimesBudget * target * 3, 1.0f, nullptr);
+      if (got / 3 > target) {
+        fewer.resize(got);
+        m.indices.swap(fewer);
+      }
+    }
     std::vector<std::uint32_t> out(m.indices.size());
     std::size_t got = meshopt_simplify(out.data(), m.indices.data(), m.indices.size(), m.positions.data(), n,
                                        sizeof(F3), target * 3, 1.0f, 0, nullptr);

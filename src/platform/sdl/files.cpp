@@ -1,11 +1,12 @@
 // Linux backend, files: the program file's name, the current directory, the file
 // existence test and whole-file reading with Win32-numbered error codes; absolute paths,
 // changing directory, the programs beside this one and temporary files. A '\' in the
-// names the program gives is a directory separator here, so names like
-// "model\teaport.txt" work as on Windows; the current directory's own name is taken as
-// it stands, whatever characters it holds. The web build takes this file as it is: its
-// POSIX calls reach Emscripten's in-memory file system, where the data package (the run
-// folder) lies at /vitrelle, the current directory at the start.
+// program's own data names is a directory separator here, so names like
+// "model\teapot.txt" work as on Windows; a path the user gave and the current
+// directory's own name are taken as they stand, whatever characters they hold. The web
+// build takes this file as it is: its POSIX calls reach Emscripten's in-memory file
+// system, where the data package (the run folder) lies at /vitrelle, the current
+// directory at the start.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,18 +30,25 @@ std::string CurrentDirectoryName() {
   return buf;
 }
 
-// The program joins the current directory and a relative name with '\\' or '/'; only the
-// backslashes after that directory are separators.
+// The program's own data names ("model\teapot.txt", "bmp\wall.bmp") are relative, or the
+// current directory joined with one by '/' or '\'; their backslashes are separators, as on
+// Windows. Every other name is a path the user gave (the program makes those absolute)
+// and stands as it is, backslashes and all; so does a name of the first kind that names
+// a file as it stands (a user's file in the current directory).
 std::string NativePath(const std::string& name) {
-  std::size_t keep = 0;
+  std::size_t from = 0;
   if (!name.empty() && name[0] == '/') {
     const std::string cwd = CurrentDirectoryName();
-    if (name.compare(0, cwd.size(), cwd) == 0 && name.size() > cwd.size() &&
-        (name[cwd.size()] == '\\' || name[cwd.size()] == '/'))
-      keep = cwd.size();
+    if (name.compare(0, cwd.size(), cwd) != 0 || name.size() <= cwd.size() ||
+        (name[cwd.size()] != '\\' && name[cwd.size()] != '/'))
+      return name;
+    from = cwd.size();
   }
+  if (name.find('\\', from) == std::string::npos) return name;
+  struct stat st;
+  if (::stat(name.c_str(), &st) == 0) return name;
   std::string path = name;
-  for (std::size_t i = keep; i < path.size(); ++i)
+  for (std::size_t i = from; i < path.size(); ++i)
     if (path[i] == '\\') path[i] = '/';
   return path;
 }
