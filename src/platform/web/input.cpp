@@ -3,9 +3,9 @@
 // mouse capture; a file dropped onto the page.
 //
 // The page's listeners (installed with the window) put events in a list; each look at
-// the queue takes them in order. Keys follow the other backends' rules: the physical key
-// (KeyboardEvent.code) gives the virtual key (keys.cpp), and Alt, F10 and keys under Alt
-// give system-key messages.
+// the queue takes them in order. Keys follow the Linux backend's rules (shared/messages.cpp):
+// the physical key (KeyboardEvent.code) gives the virtual key (keys.cpp), and Alt, F10 and
+// keys under Alt give system-key messages.
 //
 // The mouse looks through the virtual cursor: while the pointer is locked to the canvas
 // (a click locks it; the browser lets it go on Escape), each movement moves the cursor,
@@ -13,7 +13,6 @@
 #include <emscripten.h>
 
 #include <cstring>
-#include <utility>
 
 #include "platform/web/state.h"
 
@@ -22,11 +21,6 @@ namespace plat {
 using web::Get;
 
 namespace {
-
-using web::kKeyContextAlt;
-using web::kKeyGoingUp;
-using web::kKeyRepeatOne;
-using web::kKeyWasDown;
 
 enum EventType { kNone = 0, kKey = 1, kMove = 2, kButton = 3, kWheel = 4, kResize = 5, kDrop = 6, kLock = 7 };
 
@@ -114,53 +108,6 @@ EM_JS(void, SetPagePointerShown, (int shown), {
   if (Module.canvas) Module.canvas.style.cursor = shown ? "default" : "none";
 });
 
-void KeyEvent(int vk, bool down, bool repeat) {
-  web::State& s = Get();
-  bool system = false;
-  if (vk == kVkAlt) {
-    if (down) {
-      system = !s.ctrlDown;
-      if (system && !repeat) s.altAlone = true;
-    } else {
-      system = s.altDown && s.altAlone;
-      s.altAlone = false;
-    }
-  } else if (vk == kVkF10 || (s.altDown && !s.ctrlDown)) {
-    system = true;
-    s.altAlone = false;
-  }
-  LParam lParam = kKeyRepeatOne;
-  if (system && (s.altDown || (vk == kVkAlt && down))) lParam |= kKeyContextAlt;
-  if (repeat || !down) lParam |= kKeyWasDown;
-  if (!down) lParam |= kKeyGoingUp;
-  if (vk == kVkAlt) s.altDown = down;
-  if (vk == kVkControl) s.ctrlDown = down;
-  const std::uint32_t message = system ? (down ? kWmSysKeyDown : kWmSysKeyUp) : (down ? kWmKeyDown : kWmKeyUp);
-  web::PushMessage(message, static_cast<WParam>(vk), lParam);
-}
-
-LParam Coordinates(int x, int y) { return MakeLParam(static_cast<unsigned>(x), static_cast<unsigned>(y)); }
-
-void MouseMoved(int x, int y) {
-  if (Message* last = web::NewestMessage(); last != nullptr && last->message == kWmMouseMove) {
-    last->lParam = Coordinates(x, y);
-    last->time = static_cast<std::uint32_t>(web::Now());
-    return;
-  }
-  web::PushMessage(kWmMouseMove, 0, Coordinates(x, y));
-}
-
-void ButtonEvent(bool down, int button, int x, int y) {
-  std::uint32_t message;
-  switch (button) {
-    case 0: message = down ? kWmLButtonDown : kWmLButtonUp; break;
-    case 2: message = down ? kWmRButtonDown : kWmRButtonUp; break;
-    case 1: message = down ? kWmMButtonDown : kWmMButtonUp; break;
-    default: return;
-  }
-  web::PushMessage(message, 0, Coordinates(x, y));
-}
-
 }  // namespace
 
 namespace web {
@@ -181,7 +128,7 @@ void PumpEvents() {
     if (type == kNone) break;
     switch (type) {
       case kKey:
-        if (const int vk = VirtualKeyOfCode(text, v[1], v[3] != 0)) KeyEvent(vk, v[0] != 0, v[2] != 0);
+        shared::KeyMessage(VirtualKeyOfCode(text, v[1], v[3] != 0), v[0] != 0, v[2] != 0);
         break;
       case kMove:
         // Only a locked pointer moves the program's cursor: unlocked, the pointer is the
@@ -189,25 +136,22 @@ void PumpEvents() {
         if (v[4] != 0) {
           s.cursorX += v[2];
           s.cursorY += v[3];
-          MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
+          shared::MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
         }
         break;
       case kButton:
-        ButtonEvent(v[0] != 0, v[1], v[2], v[3]);
+        // The page numbers the buttons left 0, middle 1, right 2; others are not the program's.
+        if (v[1] >= 0 && v[1] <= 2) shared::ButtonMessage(static_cast<shared::Button>(v[1]), v[0] != 0, v[2], v[3]);
         break;
       case kWheel:
-        PushMessage(kWmMouseWheel, static_cast<WParam>(static_cast<std::uint32_t>(v[0] * 120) << 16), 0);
+        shared::WheelMessage(v[0]);
         break;
       case kResize:
-        PushMessage(kWmSize, 0, Coordinates(v[0], v[1]));
+        PushMessage(kWmSize, 0, shared::Coordinates(v[0], v[1]));
         break;
       case kDrop:
-        // One drop waits at a time, as the program reads it at once.
-        if (!s.dropPending && s.windowCreated) {
-          s.droppedFile = text;
-          s.dropPending = true;
-          PushMessage(kWmDropFiles, 1, 0);
-        }
+        // Unlike SDL's, the page's listeners outlive a destroyed window.
+        if (s.windowCreated) shared::FileDropped(text);
         break;
       case kLock:
         s.pointerLocked = v[0] != 0;
@@ -234,7 +178,7 @@ void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
   // Putting the cursor somewhere sends the window a mouse move, as on Windows.
   const int cx = x - s.x, cy = y - s.y;
   if (cx < 0 || cy < 0 || cx >= s.width || cy >= s.height) return;
-  MouseMoved(cx, cy);
+  shared::MouseMoved(cx, cy);
 }
 
 int ShowMouseCursor(bool show) {
@@ -252,12 +196,5 @@ void CaptureMouse(Handle wnd) {
 }
 
 void ReleaseMouse() { Get().captured = false; }
-
-std::string DroppedFileName(WParam drop) {
-  web::State& s = Get();
-  if (drop != 1 || !s.dropPending) return "";
-  s.dropPending = false;
-  return std::move(s.droppedFile);
-}
 
 }  // namespace plat
