@@ -12,6 +12,10 @@ resolves it and must land in a layer its file may use:
 In src/, window-system headers (<windows.h>, <SDL.h>, <X11/...>, FreeType, fontconfig,
 Emscripten's) belong to the backends alone (not to platform/shared/), and OpenGL comes through base/glinc.h.
 
+The web build draws through the web backend's GL layer: every gl/glu call in the code it
+compiles (app, scene, assets, platform/shared, platform/web but the layer itself) must be
+a name base/glweb.h routes to the layer, so that none bypasses it.
+
 Prints "file:line: message" for each breach and exits 1; exits 0 when there is none.
 --root DIR checks another tree; --self-test checks the checker on a tree it makes.
 """
@@ -99,8 +103,38 @@ def check_file(root, rel):
     return problems
 
 
-def check_tree(root):
+GL_CALL = re.compile(r"\b(glu?[A-Z]\w*)\s*\(")
+ROUTED = re.compile(r"^#define (glu?\w+) vglu?\w+", re.M)
+WEB_BUILD = ("src/app/", "src/scene/", "src/assets/", "src/platform/shared/", "src/platform/web/")
+GL_LAYER = ("src/platform/web/gl_layer.cpp", "src/platform/web/gl_layer.h")
+
+
+def check_gl_routing(root):
+    """Every GL call of the web build's code names a function base/glweb.h routes."""
+    glweb = os.path.join(root, "src", "base", "glweb.h")
+    if not os.path.isfile(glweb):
+        return []
+    with open(glweb, encoding="utf-8") as f:
+        routed = set(ROUTED.findall(f.read()))
     problems = []
+    for dirpath, dirnames, filenames in os.walk(os.path.join(root, "src")):
+        dirnames.sort()
+        for filename in sorted(filenames):
+            rel = os.path.relpath(os.path.join(dirpath, filename), root).replace(os.sep, "/")
+            if not rel.startswith(WEB_BUILD) or rel in GL_LAYER or not filename.endswith(SOURCE_SUFFIXES):
+                continue
+            with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    code = line.split("//", 1)[0]
+                    for name in GL_CALL.findall(code):
+                        if name not in routed:
+                            problems.append(f"{rel}:{number}: {name} bypasses the web GL layer "
+                                            "(route it in base/glweb.h and do it in gl_layer.cpp)")
+    return problems
+
+
+def check_tree(root):
+    problems = check_gl_routing(root)
     for top in ("src", "tools", "bench", "fuzz"):
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
             dirnames.sort()
@@ -116,6 +150,8 @@ SELF_TEST_FILES = {
     "src/app/a.h": "", "src/scene/s.h": "", "src/assets/x.h": "", "src/base/b.h": "",
     "src/platform/platform.h": "", "src/platform/sdl/state.h": "", "src/platform/win32/state.h": "",
     "src/platform/shared/messages.h": "",
+    "src/base/glweb.h": "#define glEnable vglEnable\n",
+
     "tests/support/helper.h": "", "tools/tool/tool.h": "",
 }
 SELF_TEST_CASES = [
@@ -139,6 +175,10 @@ SELF_TEST_CASES = [
     ("src/platform/sdl/sdl.cpp", "#include <SDL.h>\n", None),
     ("src/scene/page.cpp", "#include <emscripten/html5.h>\n", "only a backend may include it"),
     ("src/platform/web/page.cpp", "#include <emscripten.h>\n", None),
+    ("src/scene/draw.cpp", "void f() {\n  glEnable(1);  // glBegin(x) in a comment\n}\n", None),
+    ("src/platform/web/gl_layer.cpp", "void f() { glDrawArrays(0, 0, 0); }\n", None),
+    ("src/platform/sdl/font.cpp", "void f() { glBitmap(0, 0, 0, 0, 0, 0, 0); }\n", None),
+    ("src/scene/bypass.cpp", "void f() { glTexGenfv(0, 0, 0); }\n", "glTexGenfv bypasses the web GL layer"),
 ]
 
 

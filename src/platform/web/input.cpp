@@ -22,15 +22,33 @@ using web::Get;
 
 namespace {
 
-enum EventType { kNone = 0, kKey = 1, kMove = 2, kButton = 3, kWheel = 4, kResize = 5, kDrop = 6, kLock = 7 };
+enum EventType {
+  kNone = 0,
+  kKey = 1,
+  kMove = 2,
+  kButton = 3,
+  kWheel = 4,
+  kResize = 5,
+  kDrop = 6,
+  kLock = 7,
+  kLetGo = 8
+};
 
 EM_JS(void, InstallPageListeners, (), {
   var events = Module.vitrelleEvents = [];
   var canvas = Module.canvas;
+  var hooks = window.vitrelle || {};
   var locked = function() { return document.pointerLockElement === canvas; };
   // Keys the browser keeps for itself: reload, full screen, developer tools.
   var browserKeys = { F5: 1, F11: 1, F12: 1 };
+  // The keys whose press the program took: a release of any other (one pressed before the
+  // page had the keyboard, or the key that closed a dialog) is not the program's.
+  var held = {};
+  var ours = function() { return hooks.state === "running" && !(hooks.dialogOpen && hooks.dialogOpen()); };
   var key = function(e, down) {
+    if (!ours()) return;
+    if (!down && !held[e.code]) return;
+    if (down) held[e.code] = true; else delete held[e.code];
     if (!browserKeys[e.code] && !e.ctrlKey && !e.metaKey) e.preventDefault();
     var letter = e.key && e.key.length == 1 ? e.key.toUpperCase().charCodeAt(0) : 0;
     var numLock = e.getModifierState ? e.getModifierState("NumLock") : false;
@@ -38,6 +56,15 @@ EM_JS(void, InstallPageListeners, (), {
   };
   window.addEventListener("keydown", function(e) { key(e, true); }, true);
   window.addEventListener("keyup", function(e) { key(e, false); }, true);
+  // The page loses the keyboard (another window, another tab, a dialog): every key held
+  // goes up for the program, as its releases will not come here.
+  var letGo = function() {
+    held = {};
+    events.push({ type: 8 });
+  };
+  window.addEventListener("blur", letGo);
+  document.addEventListener("visibilitychange", function() { if (document.hidden) letGo(); });
+  hooks.onDialog = letGo;
   canvas.addEventListener("mousemove", function(e) {
     events.push({ type: 2, x: e.offsetX | 0, y: e.offsetY | 0, dx: e.movementX | 0, dy: e.movementY | 0, locked: locked() });
   });
@@ -64,23 +91,10 @@ EM_JS(void, InstallPageListeners, (), {
   };
   window.addEventListener("resize", resize);
   resize();
-  events.length = 0;  // the first size is told by the window"s creation
+  events.length = 0;  // the first size is told by the window's creation
   document.addEventListener("pointerlockchange", function() { events.push({ type: 7, locked: locked() }); });
-  var dropTarget = document.body || canvas;
-  dropTarget.addEventListener("dragover", function(e) { e.preventDefault(); });
-  dropTarget.addEventListener("drop", function(e) {
-    e.preventDefault();
-    var file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
-    if (!file) return;
-    file.arrayBuffer().then(function(bytes) {
-      var dir = "/dropped";
-      try { FS.mkdir(dir); } catch (err) {}
-      var name = file.name.split("/").join("_").split(String.fromCharCode(92)).join("_") || "model";
-      var path = dir + "/" + name;
-      FS.writeFile(path, new Uint8Array(bytes));
-      events.push({ type: 6, text: path });
-    });
-  });
+  // Dropped files come from the page (vitrelle-page.js), written into the file system, as
+  // events of type 6 naming the model file.
 });
 
 // The next page event: its type (0 when none), its numbers in ints, its text in text.
@@ -99,6 +113,7 @@ EM_JS(int, NextPageEvent, (int* ints, char* text, int textSize), {
     case 5: put(0, e.x); put(1, e.y); break;
     case 6: s = e.text; break;
     case 7: put(0, e.locked); break;
+    case 8: break;
   }
   stringToUTF8(s, text, textSize);
   return e.type;
@@ -122,7 +137,7 @@ void InstallListeners() {
 void PumpEvents() {
   State& s = Get();
   int v[6];
-  char text[1024];
+  char text[4096];
   for (;;) {
     const int type = NextPageEvent(v, text, sizeof text);
     if (type == kNone) break;
@@ -150,11 +165,16 @@ void PumpEvents() {
         PushMessage(kWmSize, 0, shared::Coordinates(v[0], v[1]));
         break;
       case kDrop:
-        // Unlike SDL's, the page's listeners outlive a destroyed window.
-        if (s.windowCreated) shared::FileDropped(text);
+        // Each page event is a whole drop (SDL's are one file each): a newer one replaces
+        // a drop still waiting, so the last drop wins.
+        if (s.dropPending) s.droppedFile = text;
+        else if (s.windowCreated) shared::FileDropped(text);
         break;
       case kLock:
         s.pointerLocked = v[0] != 0;
+        break;
+      case kLetGo:
+        shared::ReleaseHeldKeys();
         break;
       default:
         break;
