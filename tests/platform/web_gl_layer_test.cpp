@@ -51,6 +51,7 @@ constexpr int kSize = 32;
 // One context for the whole run: the layer's state (its glyph texture) lives as long.
 OsMesaContext& Context() {
   static OsMesaContext context(kSize, kSize);
+  context.MakeCurrent();
   return context;
 }
 

@@ -317,17 +317,21 @@ test('keys held when the page loses the keyboard are let go: blur, a hidden page
   assert.ok(await stillness(page) <= PIXEL_SHARE, 'the view kept turning after the page was hidden');
   await page.keyboard.up('KeyA');
 
-  // Alt held as the page loses focus (Alt+Tab): afterwards keys are plain keys again.
-  await page.keyboard.down('Alt');
+  // Alt held as the page loses focus (Alt+Tab) and let go in the other window: the page
+  // sees its press only (sent through the protocol, so the page's keyboard does not keep it
+  // held); afterwards keys are plain keys again, and 2 chooses model 2.
+  const client = await page.createCDPSession();
+  await client.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', key: 'Alt', code: 'AltLeft',
+                                              windowsVirtualKeyCode: 18, modifiers: 1});
   await h.nextFrames(page, 2);
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await client.detach();
   await h.nextFrames(page, 2);
   const turned = await h.readCanvas(page);
   await press(page, 'Digit2');
   await h.nextFrames(page, 3);
   const after = await h.readCanvas(page);
   assert.ok(h.compare(turned, after, CHANNEL_TOLERANCE).share > PIXEL_SHARE, 'key 2 after Alt+Tab changed nothing');
-  await page.keyboard.up('Alt');
   await page.close();
 });
 
@@ -393,6 +397,9 @@ test('a file dropped while the page loads leaves the page where it is', async ()
   const held = new Promise((r) => { release = r; });
   const slow = await h.serve(h.PAGE, {hold: (name) => (name === 'vitrelle.data' ? held : null)});
   const page = await browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
   try {
     await page.setViewport({width: SIZE[0], height: SIZE[1]});
     await page.goto(slow.url, {waitUntil: 'domcontentloaded'});
@@ -403,7 +410,12 @@ test('a file dropped while the page loads leaves the page where it is', async ()
     await h.waitFor(page, () => window.vitrelle && window.vitrelle.state === 'running', 'the program to start');
     assert.strictEqual(await page.evaluate(() => window.stillHere), true);
     assert.strictEqual(page.url(), slow.url);
-    await h.nextFrames(page, 3);
+    try {
+      await h.nextFrames(page, 3, 20000);
+    } catch (e) {
+      const state = await page.evaluate(() => ({...window.vitrelle, hidden: document.hidden}));
+      assert.fail(`${e.message}: ${JSON.stringify(state)}\n${log.join('\n')}`);
+    }
   } finally {
     release();
     await page.close();

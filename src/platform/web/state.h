@@ -17,8 +17,10 @@
 //  [X] messages: WM_CREATE (inside CreatePopupWindow), WM_SIZE, WM_KEYDOWN/UP and
 //      WM_SYSKEYDOWN/UP by the Windows rules (KeyboardEvent.code to virtual keys),
 //      WM_MOUSEMOVE (merged), left, right and middle buttons, WM_MOUSEWHEEL, WM_TIMER
-//      (one timer, low priority, never two pending), WM_DROPFILES (a file dropped on the
-//      page), WM_QUIT. A full queue (512) drops the newest message.
+//      (one timer, low priority, never two pending), WM_DROPFILES (the model file of a
+//      drop: the page writes every dropped file, a folder's with their places, into
+//      /dropped/N; a newer drop replaces one still waiting), WM_QUIT. Every held key goes
+//      up when the page loses the keyboard (blur, hidden, a dialog). A full queue (512) drops the newest message.
 //      WM_CLOSE only from Alt+F4, when the browser lets the page have it (a page is
 //      closed by the browser, which ends everything). [ ] no WM_CHAR, WM_ACTIVATE, focus
 //      or paint messages.
