@@ -33,6 +33,8 @@ set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp dialogs.cpp font.cpp f
 list(TRANSFORM VITRELLE_WEB_SOURCES PREPEND src/platform/web/)
 # The files are POSIX files in the page too: the Linux backend's files.cpp serves as it is.
 list(APPEND VITRELLE_WEB_SOURCES src/platform/sdl/files.cpp)
+# The window's messages, shared with the Linux backend.
+list(APPEND VITRELLE_WEB_SOURCES src/platform/shared/messages.cpp)
 add_library(vitrelle_platform_web STATIC ${VITRELLE_WEB_SOURCES} ${VITRELLE_WEB_GLYPHS})
 target_include_directories(vitrelle_platform_web PUBLIC src PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(vitrelle_platform_web PRIVATE ${VITRELLE_WARNINGS})

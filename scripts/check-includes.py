@@ -6,10 +6,15 @@ resolves it and must land in a layer its file may use:
   app -> scene, assets, base, seam      scene -> assets, base, seam
   assets -> base, seam                  base -> base only
   seam (platform/platform.h) -> nothing of ours
-  a backend (platform/<name>/) -> seam, base, its own folder
+  a backend (platform/<name>/) -> seam, base, its own folder, platform/shared/
+  platform/shared/ (what the Linux and web backends share) -> seam, base, itself
   tools, bench, fuzz -> src/ and tools/, never tests/
 In src/, window-system headers (<windows.h>, <SDL.h>, <X11/...>, FreeType, fontconfig,
-Emscripten's) belong to the backends alone, and OpenGL comes through base/glinc.h.
+Emscripten's) belong to the backends alone (not to platform/shared/), and OpenGL comes through base/glinc.h.
+
+The web build draws through the web backend's GL layer: every gl/glu call in the code it
+compiles (app, scene, assets, platform/shared, platform/web but the layer itself) must be
+a name base/glweb.h routes to the layer, so that none bypasses it.
 
 Prints "file:line: message" for each breach and exits 1; exits 0 when there is none.
 --root DIR checks another tree; --self-test checks the checker on a tree it makes.
@@ -29,6 +34,7 @@ MAY_USE = {
     "assets": {"assets", "base", "seam"},
     "base": {"base"},
     "seam": set(),
+    "platform-shared": {"platform-shared", "base", "seam"},
 }
 WINDOW_SYSTEM = re.compile(r"^(windows\.h|SDL[^/]*\.h|SDL2/|X11/|fontconfig/|ft2build\.h|freetype/|emscripten[./])")
 
@@ -39,7 +45,9 @@ def layer_of(rel):
     if parts[0] != "src" or len(parts) < 3:
         return parts[0]  # tools, bench, fuzz, tests
     if parts[1] == "platform":
-        return "seam" if len(parts) == 3 else "backend:" + parts[2]
+        if len(parts) == 3:
+            return "seam"
+        return "platform-shared" if parts[2] == "shared" else "backend:" + parts[2]
     return parts[1]
 
 
@@ -47,7 +55,7 @@ def allowed(source_layer, target_layer):
     if source_layer in MAY_USE:
         return target_layer in MAY_USE[source_layer]
     if source_layer.startswith("backend:"):
-        return target_layer in ("seam", "base", source_layer)
+        return target_layer in ("seam", "base", "platform-shared", source_layer)
     # tools, bench and fuzz build on src/ (and the tools' own folders), never on tests/.
     return target_layer != "tests"
 
@@ -95,8 +103,38 @@ def check_file(root, rel):
     return problems
 
 
-def check_tree(root):
+GL_CALL = re.compile(r"\b(glu?[A-Z]\w*)\s*\(")
+ROUTED = re.compile(r"^#define (glu?\w+) vglu?\w+", re.M)
+WEB_BUILD = ("src/app/", "src/scene/", "src/assets/", "src/platform/shared/", "src/platform/web/")
+GL_LAYER = ("src/platform/web/gl_layer.cpp", "src/platform/web/gl_layer.h")
+
+
+def check_gl_routing(root):
+    """Every GL call of the web build's code names a function base/glweb.h routes."""
+    glweb = os.path.join(root, "src", "base", "glweb.h")
+    if not os.path.isfile(glweb):
+        return []
+    with open(glweb, encoding="utf-8") as f:
+        routed = set(ROUTED.findall(f.read()))
     problems = []
+    for dirpath, dirnames, filenames in os.walk(os.path.join(root, "src")):
+        dirnames.sort()
+        for filename in sorted(filenames):
+            rel = os.path.relpath(os.path.join(dirpath, filename), root).replace(os.sep, "/")
+            if not rel.startswith(WEB_BUILD) or rel in GL_LAYER or not filename.endswith(SOURCE_SUFFIXES):
+                continue
+            with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    code = line.split("//", 1)[0]
+                    for name in GL_CALL.findall(code):
+                        if name not in routed:
+                            problems.append(f"{rel}:{number}: {name} bypasses the web GL layer "
+                                            "(route it in base/glweb.h and do it in gl_layer.cpp)")
+    return problems
+
+
+def check_tree(root):
+    problems = check_gl_routing(root)
     for top in ("src", "tools", "bench", "fuzz"):
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
             dirnames.sort()
@@ -111,6 +149,9 @@ def check_tree(root):
 SELF_TEST_FILES = {
     "src/app/a.h": "", "src/scene/s.h": "", "src/assets/x.h": "", "src/base/b.h": "",
     "src/platform/platform.h": "", "src/platform/sdl/state.h": "", "src/platform/win32/state.h": "",
+    "src/platform/shared/messages.h": "",
+    "src/base/glweb.h": "#define glEnable vglEnable\n",
+
     "tests/support/helper.h": "", "tools/tool/tool.h": "",
 }
 SELF_TEST_CASES = [
@@ -122,6 +163,10 @@ SELF_TEST_CASES = [
     ("src/platform/sdl/other.cpp", '#include "platform/win32/state.h"\n', "(backend:win32) may not be included from backend:sdl"),
     ("src/platform/sdl/up.cpp", '#include "assets/x.h"\n', "(assets) may not be included from backend:sdl"),
     ("src/platform/win32/ok.cpp", '#include "platform/win32/state.h"\n#include "base/b.h"\n', None),
+    ("src/platform/web/shared.cpp", '#include "platform/shared/messages.h"\n', None),
+    ("src/platform/shared/up.cpp", '#include "platform/sdl/state.h"\n', "(backend:sdl) may not be included from platform-shared"),
+    ("src/platform/shared/sdl.cpp", "#include <SDL.h>\n", "only a backend may include it"),
+    ("src/app/shared.cpp", '#include "platform/shared/messages.h"\n', "(platform-shared) may not be included from app"),
     ("tools/tool/main.cpp", '#include "tool.h"\n#include "app/a.h"\n', None),
     ("bench/b.cpp", '#include "support/helper.h"\n', "(tests) may not be included from bench"),
     ("fuzz/f.cpp", '#include "nowhere.h"\n', "is no file of this tree"),
@@ -130,6 +175,10 @@ SELF_TEST_CASES = [
     ("src/platform/sdl/sdl.cpp", "#include <SDL.h>\n", None),
     ("src/scene/page.cpp", "#include <emscripten/html5.h>\n", "only a backend may include it"),
     ("src/platform/web/page.cpp", "#include <emscripten.h>\n", None),
+    ("src/scene/draw.cpp", "void f() {\n  glEnable(1);  // glBegin(x) in a comment\n}\n", None),
+    ("src/platform/web/gl_layer.cpp", "void f() { glDrawArrays(0, 0, 0); }\n", None),
+    ("src/platform/sdl/font.cpp", "void f() { glBitmap(0, 0, 0, 0, 0, 0, 0); }\n", None),
+    ("src/scene/bypass.cpp", "void f() { glTexGenfv(0, 0, 0); }\n", "glTexGenfv bypasses the web GL layer"),
 ]
 
 

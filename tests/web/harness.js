@@ -22,11 +22,19 @@ const TYPES = {
   '.data': 'application/octet-stream', '.css': 'text/css', '.json': 'application/json', '.png': 'image/png',
 };
 
-// Serves the files below root until closed.
-function serve(root) {
-  const server = http.createServer((req, res) => {
+// Serves the files below root until closed. options.missing: names answered with 404;
+// options.hold(name): a promise the answer for that name waits for (a slow download).
+function serve(root, options = {}) {
+  const server = http.createServer(async (req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const name = url === '/' ? 'index.html' : url.slice(1);
+    if (options.hold) await options.hold(name);
     const file = path.join(root, path.normalize(url === '/' ? '/index.html' : url));
+    if ((options.missing || []).includes(name)) {
+      res.writeHead(404);
+      res.end('not found');
+      return;
+    }
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
       res.end('not found');
@@ -55,6 +63,17 @@ async function launchBrowser() {
   // The profile goes when the browser's process has ended (it writes to it until then).
   browser.process().once('exit', () => fs.rmSync(profile, {recursive: true, force: true, maxRetries: 5}));
   return browser;
+}
+
+// Drops files onto the page at (x, y) through the DevTools protocol, as a file manager's
+// drag does: paths of real files or folders.
+async function dropPaths(page, paths, x = 100, y = 100) {
+  const client = await page.createCDPSession();
+  const data = {items: [], files: paths, dragOperationsMask: 1};
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await client.send('Input.dispatchDragEvent', {type, x, y, data});
+  }
+  await client.detach();
 }
 
 // Waits until fn (run in the page) gives a true value; its last value on timeout in the error.
@@ -144,5 +163,5 @@ function compare(a, b, tolerance, top = 0, bottom = Math.min(a.height, b.height)
 
 const START_CAMERA = [1.4, 7, 3.6, 0];
 
-module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, waitFor, pageState, nextFrames,
+module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, dropPaths, waitFor, pageState, nextFrames,
                   readCanvas, readPng, writePng, reference, compare};

@@ -230,19 +230,238 @@ test('a missing start model: the error box, then the ended view with exit code 1
   await page.close();
 });
 
-// Drops a file of these bytes onto the page, as a file manager's drag does.
-async function dropFile(page, name, bytes) {
-  await page.evaluate((fileName, data) => {
-    const raw = atob(data);
-    const array = new Uint8Array(raw.length);
-    for (let i = 0; i < raw.length; ++i) array[i] = raw.charCodeAt(i);
+// Drops files onto the page in one drop, as a file manager's drag does: each {name, bytes}
+// (a Buffer) or {name, size} (that many zero bytes, made in the page).
+async function dropFiles(page, files) {
+  await page.evaluate((list) => {
     const transfer = new DataTransfer();
-    transfer.items.add(new File([array], fileName));
+    for (const f of list) {
+      let array;
+      if (f.data !== undefined) {
+        const raw = atob(f.data);
+        array = new Uint8Array(raw.length);
+        for (let i = 0; i < raw.length; ++i) array[i] = raw.charCodeAt(i);
+      } else {
+        array = new Uint8Array(f.size);
+      }
+      transfer.items.add(new File([array], f.name));
+    }
     for (const type of ['dragenter', 'dragover', 'drop']) {
       document.body.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true}));
     }
-  }, name, bytes.toString('base64'));
+  }, files.map((f) => (f.bytes ? {name: f.name, data: f.bytes.toString('base64')} : f)));
 }
+
+const dropFile = (page, name, bytes) => dropFiles(page, [{name, bytes}]);
+
+// A copy of the data folder whose key-1 model (the start model) is this model text: what
+// the page shows once that text is dropped.
+function dataShowing(work, modelText) {
+  const ref = path.join(work, 'ref');
+  fs.rmSync(ref, {recursive: true, force: true});
+  for (const part of ['bmp', 'model']) fs.cpSync(path.join(DATA, part), path.join(ref, part), {recursive: true});
+  fs.copyFileSync(modelText, path.join(ref, 'model', 'teaport.txt'));
+  return ref;
+}
+
+// Two frames a few frames apart, and how much they differ.
+async function stillness(page) {
+  await h.nextFrames(page, 2);
+  const a = await h.readCanvas(page);
+  await h.nextFrames(page, 10);
+  const b = await h.readCanvas(page);
+  return h.compare(a, b, CHANNEL_TOLERANCE).share;
+}
+
+const NOT_A_MODEL = Buffer.from('this is not a model\n');
+
+test('a box takes its keys: Escape that closes it does not end the program; it names the dropped file', async () => {
+  const page = await openPage();
+  await dropFile(page, 'notes.txt', NOT_A_MODEL);
+  const text = await h.waitFor(page, () => window.vitrelle.dialog, 'the box for the file that is no model');
+  assert.match(text, /^Unable to show the model notes\.txt:\n./);
+  await page.keyboard.down('Escape');
+  await h.waitFor(page, () => !window.vitrelle.dialog, 'the box to close');
+  await h.nextFrames(page, 5);
+  await page.keyboard.up('Escape');
+  await h.nextFrames(page, 5);
+  assert.strictEqual((await h.pageState(page)).state, 'running', 'Escape that closed the box ended the program');
+  await expectState(page, {}, 'the start model after the box');
+  await page.close();
+});
+
+test('keys held when the page loses the keyboard are let go: blur, a hidden page', async () => {
+  const page = await openPage();
+  // D held turns the view; the page loses focus and D is released elsewhere.
+  await page.keyboard.down('KeyD');
+  await h.nextFrames(page, 5);
+  assert.ok(await stillness(page) > PIXEL_SHARE, 'D held did not turn the view');
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  assert.ok(await stillness(page) <= PIXEL_SHARE, 'the view kept turning after the page lost focus');
+  await page.keyboard.up('KeyD');
+
+  // The same when the page is hidden (while hidden it draws nothing).
+  await page.keyboard.down('KeyA');
+  await h.nextFrames(page, 5);
+  const hide = (hidden) => page.evaluate((value) => {
+    Object.defineProperty(document, 'hidden', {value, configurable: true});
+    Object.defineProperty(document, 'visibilityState', {value: value ? 'hidden' : 'visible', configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await hide(true);
+  const before = (await h.pageState(page)).frames;
+  await new Promise((r) => setTimeout(r, 700));
+  const drawnHidden = (await h.pageState(page)).frames - before;
+  assert.ok(drawnHidden <= 1, `a hidden page drew ${drawnHidden} frames in 0.7 s`);
+  await hide(false);
+  assert.ok(await stillness(page) <= PIXEL_SHARE, 'the view kept turning after the page was hidden');
+  await page.keyboard.up('KeyA');
+
+  await page.close();
+});
+
+test('a drop puts every file into one folder and hands on its model file; the last drop wins', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-web-drops.'));
+  try {
+    const page = await openPage();
+    const teapot = fs.readFileSync(path.join(DATA, 'model', 'teaport.txt'));
+    const knot = path.join(DATA, 'model', 'torus_knot.txt');
+    // The model with what it refers to, in one drop.
+    await dropFiles(page, [{name: 'boat.mtl', bytes: Buffer.from('newmtl hull\n')},
+                           {name: 'boat.txt', bytes: fs.readFileSync(knot)},
+                           {name: 'hull.png', bytes: Buffer.from('png')}]);
+    const drop = await h.waitFor(page, () => window.vitrelle.lastDrop, 'the drop handed on');
+    assert.deepStrictEqual(drop.files.slice().sort(), ['boat.mtl', 'boat.txt', 'hull.png']);
+    assert.strictEqual(drop.model, `${drop.folder}/boat.txt`);
+    const there = await page.evaluate((dir) => FS.readdir(dir).filter((n) => n[0] !== '.').sort(), drop.folder);
+    assert.deepStrictEqual(there, ['boat.mtl', 'boat.txt', 'hull.png']);
+    await expectState(page, {}, 'the dropped model text', dataShowing(work, knot));
+
+    // A folder: its files, in their places, in the drop's folder.
+    const folder = path.join(work, 'ship');
+    fs.mkdirSync(path.join(folder, 'textures'), {recursive: true});
+    fs.copyFileSync(path.join(DATA, 'model', 'box.txt'), path.join(folder, 'ship.txt'));
+    fs.writeFileSync(path.join(folder, 'textures', 'deck.png'), 'png');
+    await h.dropPaths(page, [folder]);
+    const folderDrop = await h.waitFor(page, (n) => window.vitrelle.lastDrop.folder !== n && window.vitrelle.lastDrop,
+                                       'the folder handed on', 60000, drop.folder);
+    assert.deepStrictEqual(folderDrop.files.slice().sort(), ['ship/ship.txt', 'ship/textures/deck.png']);
+    assert.strictEqual(folderDrop.model, `${folderDrop.folder}/ship/ship.txt`);
+    const inFolder = await page.evaluate((dir) => [FS.readdir(`${dir}/ship`).filter((n) => n[0] !== '.').sort(),
+                                                   FS.readdir(`${dir}/ship/textures`).filter((n) => n[0] !== '.')],
+                                         folderDrop.folder);
+    assert.deepStrictEqual(inFolder, [['ship.txt', 'textures'], ['deck.png']]);
+
+    // A large drop, then at once a small one: the small one, dropped last, stays.
+    await dropFiles(page, [{name: 'big.txt', bytes: teapot}, {name: 'big.bin', size: 48 << 20}]);
+    await dropFile(page, 'small.txt', fs.readFileSync(knot));
+    await h.waitFor(page, () => window.vitrelle.lastDrop.model.endsWith('/small.txt'), 'both drops handed on');
+    await h.nextFrames(page, 10);
+    await expectState(page, {}, 'the last drop', dataShowing(work, knot));
+
+    // Two model files in one drop: the box says so, the model stays.
+    await dropFiles(page, [{name: 'a.txt', bytes: teapot}, {name: 'b.txt', bytes: teapot}]);
+    const text = await h.waitFor(page, () => window.vitrelle.dialog, 'the box for two models');
+    assert.match(text, /more than one model file: a\.txt, b\.txt/);
+    await page.click('#dialog-ok');
+    // A folder that cannot be read: a box, not an uncaught error.
+    await h.dropPaths(page, [path.join(work, 'gone')]);
+    const gone = await h.waitFor(page, () => window.vitrelle.dialog, 'the box for the unreadable folder');
+    assert.match(gone, /could not be read/);
+    await page.click('#dialog-ok');
+    assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
+    await expectState(page, {}, 'the last model after the refused drops', dataShowing(work, knot));
+    await page.close();
+  } finally {
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+});
+
+test('a file dropped while the page loads leaves the page where it is', async () => {
+  let release;
+  const held = new Promise((r) => { release = r; });
+  const slow = await h.serve(h.PAGE, {hold: (name) => (name === 'vitrelle.data' ? held : null)});
+  const page = await browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
+  try {
+    await page.setViewport({width: SIZE[0], height: SIZE[1]});
+    await page.goto(slow.url, {waitUntil: 'domcontentloaded'});
+    await page.evaluate(() => { window.stillHere = true; });
+    await h.dropPaths(page, [path.join(DATA, 'model', 'box.txt')]);
+    await new Promise((r) => setTimeout(r, 500));
+    release();
+    await h.waitFor(page, () => window.vitrelle && window.vitrelle.state === 'running', 'the program to start');
+    assert.strictEqual(await page.evaluate(() => window.stillHere), true);
+    assert.strictEqual(page.url(), slow.url);
+    try {
+      await h.nextFrames(page, 3, 20000);
+    } catch (e) {
+      const state = await page.evaluate(() => ({...window.vitrelle, hidden: document.hidden}));
+      assert.fail(`${e.message}: ${JSON.stringify(state)}\n${log.join('\n')}`);
+    }
+  } finally {
+    release();
+    await page.close();
+    slow.server.close();
+  }
+});
+
+test('data that cannot load ends the page with the reason: missing, or opened from disk', async () => {
+  const reason = 'the data could not be loaded: serve this folder over http';
+  const missing = await h.serve(h.PAGE, {missing: ['vitrelle.data']});
+  for (const url of [missing.url, `file://${path.join(h.PAGE, 'index.html')}`]) {
+    const page = await browser.newPage();
+    await page.goto(url, {waitUntil: 'load'});
+    await h.waitFor(page, () => window.vitrelle.state === 'ended', `the end of ${url}`, 30000);
+    const view = await page.evaluate(() => ({
+      error: document.getElementById('ended-error').textContent, shown: !document.getElementById('ended').hidden,
+      loading: !document.getElementById('loading').hidden}));
+    assert.deepStrictEqual(view, {error: reason, shown: true, loading: false}, url);
+    await page.close();
+  }
+  missing.server.close();
+});
+
+test('the ended view: fits 320 px, no old error for a normal end, "Start again" by keyboard', async () => {
+  const page = await openPage();
+  await page.setViewport({width: 320, height: 480});
+  await dropFile(page, 'notes.txt', NOT_A_MODEL);
+  await h.waitFor(page, () => window.vitrelle.dialog, 'the box');
+  const dialogBox = await page.$eval('.dialog', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.right]; });
+  assert.ok(dialogBox[0] >= 0 && dialogBox[1] <= 320, `the box runs off the page: ${dialogBox}`);
+  await page.click('#dialog-ok');
+  await page.keyboard.down('Escape');
+  await h.waitFor(page, () => window.vitrelle.state === 'ended', 'the end after Escape', 30000);
+  await page.keyboard.up('Escape');
+  const view = await page.evaluate(() => {
+    const r = document.getElementById('ended').getBoundingClientRect();
+    return {left: r.left, right: r.right, errorShown: !document.getElementById('ended-error').hidden,
+            code: document.getElementById('ended-code').textContent};
+  });
+  assert.ok(view.left >= 0 && view.right <= 320, `the panel runs off the page: ${view.left}..${view.right}`);
+  assert.deepStrictEqual([view.errorShown, view.code], [false, 'Exit code 0 (a normal end).']);
+  // Tab reaches the button, Enter presses it: the page starts again.
+  await page.evaluate(() => document.getElementById('canvas').focus());
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'restart');
+  await Promise.all([page.waitForNavigation({waitUntil: 'load'}), page.keyboard.press('Enter')]);
+  await h.waitFor(page, () => window.vitrelle && window.vitrelle.state === 'running', 'the program again');
+  await page.close();
+});
+
+test('a lost WebGL context ends the run with the reason', async () => {
+  const page = await openPage();
+  await page.evaluate(() => document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context')
+    .loseContext());
+  await h.waitFor(page, () => window.vitrelle.state === 'ended', 'the end after the context was lost', 30000);
+  const view = await page.evaluate(() => ({
+    error: document.getElementById('ended-error').textContent, code: window.vitrelle.exitCode}));
+  assert.match(view.error, /WebGL context was lost/);
+  assert.strictEqual(view.code, 1);
+  await page.close();
+});
 
 test('a GLB dropped onto the page shows in the plate; a broken one leaves the model and says why', async (t) => {
   if (!fs.existsSync(path.join(h.PAGE, 'vitrelle-model-worker.js'))) {

@@ -3,19 +3,14 @@
 // position (on native Wayland kept by wayland.cpp) and show counter; mouse capture; a
 // file dropped onto the window.
 //
-// Key and system-key messages follow the Windows rules, decided event by event from the
-// order of the key events themselves: a key pressed while Alt is held (and Ctrl is not),
-// and F10, give WM_SYSKEYDOWN/WM_SYSKEYUP; Alt itself goes down as a system key, and its
-// release is a system key only when no other key went down after it, else a plain key-up.
-// Letters take the virtual-key code of the active keyboard layout; keypad keys with
+// Key and system-key messages follow the Windows rules (shared/messages.cpp, with the web
+// backend). Letters take the virtual-key code of the active keyboard layout; keypad keys with
 // NumLock off are the navigation keys they are labelled with, as on Windows.
 //
 // Mouse moves between two looks at the queue are merged into one, as Windows merges
-// them. The move that SDL reports when the pointer leaves the window uncaptured is the
+// them (shared/messages.cpp). The move that SDL reports when the pointer leaves the window uncaptured is the
 // leave point clamped to the window's edge, not a place the pointer was: Windows sends
 // nothing then, so neither do we.
-#include <utility>
-
 #include "platform/sdl/state.h"
 
 namespace plat {
@@ -23,11 +18,6 @@ namespace plat {
 using sdl::Get;
 
 namespace {
-
-using sdl::kKeyContextAlt;
-using sdl::kKeyGoingUp;
-using sdl::kKeyRepeatOne;
-using sdl::kKeyWasDown;
 
 int KeypadKey(SDL_Scancode sc, bool numLock) {
   // With NumLock on the keypad gives VK_NUMPAD0..9 and VK_DECIMAL; off, the navigation keys.
@@ -113,65 +103,21 @@ int VirtualKey(const SDL_Keysym& key) {
   }
 }
 
-void KeyEvent(const SDL_KeyboardEvent& e) {
-  sdl::State& s = Get();
-  const int vk = VirtualKey(e.keysym);
-  if (vk == 0) return;
-  const bool down = e.type == SDL_KEYDOWN;
-  bool system = false;
-  if (vk == kVkAlt) {
-    if (down) {
-      system = !s.ctrlDown;
-      if (system) s.altAlone = true;
-    } else {
-      system = s.altDown && s.altAlone;
-      s.altAlone = false;
-    }
-  } else if (vk == kVkF10 || (s.altDown && !s.ctrlDown)) {
-    system = true;
-    s.altAlone = false;
-  }
-  LParam lParam = kKeyRepeatOne;
-  if (system && (s.altDown || (vk == kVkAlt && down))) lParam |= kKeyContextAlt;
-  if (e.repeat || !down) lParam |= kKeyWasDown;
-  if (!down) lParam |= kKeyGoingUp;
-  // The modifiers change after their own message, so that the message itself is decided
-  // by the state before it.
-  if (vk == kVkAlt) s.altDown = down;
-  if (vk == kVkControl) s.ctrlDown = down;
-  const std::uint32_t message =
-      system ? (down ? kWmSysKeyDown : kWmSysKeyUp) : (down ? kWmKeyDown : kWmKeyUp);
-  sdl::PushMessage(message, static_cast<WParam>(vk), lParam);
-}
-
-LParam Coordinates(Sint32 x, Sint32 y) { return MakeLParam(static_cast<unsigned>(x), static_cast<unsigned>(y)); }
-
-void MouseMoved(Sint32 x, Sint32 y) {
-  if (Message* last = sdl::NewestMessage(); last != nullptr && last->message == kWmMouseMove) {
-    last->lParam = Coordinates(x, y);
-    last->time = SDL_GetTicks();
-    return;
-  }
-  sdl::PushMessage(kWmMouseMove, 0, Coordinates(x, y));
-}
-
 void ButtonEvent(const SDL_MouseButtonEvent& e) {
   const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-  std::uint32_t message;
   switch (e.button) {
-    case SDL_BUTTON_LEFT: message = down ? kWmLButtonDown : kWmLButtonUp; break;
-    case SDL_BUTTON_RIGHT: message = down ? kWmRButtonDown : kWmRButtonUp; break;
-    case SDL_BUTTON_MIDDLE: message = down ? kWmMButtonDown : kWmMButtonUp; break;
-    default: return;
+    case SDL_BUTTON_LEFT: shared::ButtonMessage(shared::Button::kLeft, down, e.x, e.y); break;
+    case SDL_BUTTON_RIGHT: shared::ButtonMessage(shared::Button::kRight, down, e.x, e.y); break;
+    case SDL_BUTTON_MIDDLE: shared::ButtonMessage(shared::Button::kMiddle, down, e.x, e.y); break;
+    default: break;
   }
-  sdl::PushMessage(message, 0, Coordinates(e.x, e.y));
 }
 
 void Translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      KeyEvent(e.key);
+      shared::KeyMessage(VirtualKey(e.key.keysym), e.key.type == SDL_KEYDOWN, e.key.repeat != 0);
       break;
     case SDL_MOUSEMOTION:
       if (Get().warpEchoPending && e.motion.x == Get().warpX && e.motion.y == Get().warpY) {
@@ -180,24 +126,19 @@ void Translate(const SDL_Event& e) {
       }
       Get().warpEchoPending = false;
       if (Get().wayland) sdl::WaylandCursorMoved(e.motion.x, e.motion.y);
-      MouseMoved(e.motion.x, e.motion.y);
+      shared::MouseMoved(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       ButtonEvent(e.button);
       break;
     case SDL_MOUSEWHEEL:
-      sdl::PushMessage(kWmMouseWheel, static_cast<WParam>(static_cast<std::uint32_t>(e.wheel.y * 120) << 16), 0);
+      shared::WheelMessage(e.wheel.y);
       break;
     case SDL_DROPFILE:
-      // One drop waits at a time, as the program reads it at once; a second file of the
-      // same drop is let go.
+      // A second file of the same drop is let go (shared::FileDropped).
       if (e.drop.file != nullptr) {
-        if (!Get().dropPending) {
-          Get().droppedFile = e.drop.file;
-          Get().dropPending = true;
-          sdl::PushMessage(kWmDropFiles, 1, 0);
-        }
+        shared::FileDropped(e.drop.file);
         SDL_free(e.drop.file);
       }
       break;
@@ -205,7 +146,7 @@ void Translate(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE)
         sdl::PushMessage(kWmClose, 0, 0);
       else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        sdl::PushMessage(kWmSize, 0, Coordinates(e.window.data1, e.window.data2));
+        sdl::PushMessage(kWmSize, 0, shared::Coordinates(e.window.data1, e.window.data2));
       break;
     case SDL_QUIT:
       // On X11 a lost display never gets here (window.cpp); the close request that SDL
@@ -271,7 +212,7 @@ void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
   const Sint32 cx = x - left, cy = y - top;
   if (!s.captured && (cx < 0 || cy < 0 || cx >= w || cy >= h)) return;
   if (s.wayland) sdl::WaylandPutCursor(cx, cy);
-  MouseMoved(cx, cy);
+  shared::MouseMoved(cx, cy);
   // X reports the jump as a motion of its own a little later: that one is this move.
   // Wayland's put sends none.
   s.warpEchoPending = jumps && !s.wayland;
@@ -289,13 +230,6 @@ int ShowMouseCursor(bool show) {
 void CaptureMouse(Handle wnd) {
   sdl::State& s = Get();
   if (wnd == sdl::kWindow && s.window != nullptr && SDL_CaptureMouse(SDL_TRUE) == 0) s.captured = true;
-}
-
-std::string DroppedFileName(WParam drop) {
-  sdl::State& s = Get();
-  if (drop != 1 || !s.dropPending) return "";
-  s.dropPending = false;
-  return std::move(s.droppedFile);
 }
 
 void ReleaseMouse() {

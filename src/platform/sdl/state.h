@@ -48,64 +48,32 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/shared/messages.h"
 
 namespace plat::sdl {
 
-// Fixed handle values: the program makes one window, one device context, one context.
-inline constexpr Handle kInstance = 0x1;
-inline constexpr Handle kWindow = 0x10;
-inline constexpr Handle kDeviceContext = 0x20;
-inline constexpr Handle kRenderContext = 0x30;
+// The handles, the queue and the key rules shared with the web backend (shared/messages.h),
+// reached here as this backend's own.
+using namespace shared;
 
-// Posted and input messages waiting for the loop. Fixed, so that the frame path never
-// allocates; a full queue drops the newest message, as a full Windows queue refuses a post.
-inline constexpr int kQueueCapacity = 512;
-
-// lParam bits of a key message: repeat count 1, Alt held (the context code), the key
-// was down before, the key is going up.
-inline constexpr LParam kKeyRepeatOne = 1;
-inline constexpr LParam kKeyContextAlt = LParam{1} << 29;
-inline constexpr LParam kKeyWasDown = LParam{1} << 30;
-inline constexpr LParam kKeyGoingUp = LParam{1} << 31;
-
-struct State {
+// The window, queue, timer, cursor and keys as the web backend keeps them too
+// (shared/messages.h), then what only SDL has.
+struct State : shared::WindowState {
   bool sdlReady = false;
   // SDL's video driver is Wayland (else X11, Xwayland included).
   bool wayland = false;
-  WindowProc proc = nullptr;
-  bool classRegistered = false;
-  // The window exists for the program from CreatePopupWindow on; the X window itself is
-  // made once, when the pixel format is chosen (X fixes the visual at creation).
-  bool windowCreated = false;
+  // The X window is made once, when the pixel format is chosen (X fixes the visual at
+  // creation); the window exists for the program from CreatePopupWindow on.
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool dcTaken = false;
   int chosenFormat = 0;
   Uint32 windowFlags = 0;
-  int x = 0, y = 0, width = 0, height = 0;
   std::string caption;
   // Display mode to use in full screen, set by a successful switch.
   bool modeSwitched = false;
   SDL_DisplayMode mode{};
-
-  // The message queue (a ring).
-  Message queue[kQueueCapacity];
-  int queueHead = 0;
-  int queueCount = 0;
-  // The 500 ms timer.
-  std::uintptr_t timerId = 0;
-  Uint32 timerPeriod = 0;
-  Uint32 timerDue = 0;
-  // The cursor's show counter, and its screen position as last read or put (on Wayland,
-  // as last put or moved: wayland.cpp).
-  int cursorCounter = 0;
-  int cursorX = 0, cursorY = 0;
-  // Alt and Ctrl as the key events so far have left them, and whether Alt went down
-  // with no other key after it (its release is then a system key, else a plain key-up).
-  bool altDown = false;
-  bool ctrlDown = false;
-  bool altAlone = false;
-  bool captured = false;
+  // (The cursor's position is, on Wayland, as last put or moved: wayland.cpp.)
   // The client point the cursor was last put at, while X has yet to report that jump.
   bool warpEchoPending = false;
   int warpX = 0, warpY = 0;
@@ -113,9 +81,6 @@ struct State {
   // handler may touch only volatile sig_atomic_t objects of static storage, so those
   // stay file-level in signals.cpp.
   bool signalsInstalled = false;
-  // A file dropped onto the window, until the program reads it (WM_DROPFILES, wParam 1).
-  bool dropPending = false;
-  std::string droppedFile;
 };
 
 State& Get();
@@ -133,13 +98,6 @@ void WaylandWindowMade();
 void WaylandCursorMoved(Sint32 x, Sint32 y);
 void WaylandPutCursor(Sint32 x, Sint32 y);
 void WaylandQuitEvent();
-
-// The message queue (window.cpp): a new window starts with an empty queue, no timer and
-// no modifier held; a post to a full queue is dropped; the newest message waiting, null
-// when none.
-void ResetMessageState();
-void PushMessage(std::uint32_t message, WParam wParam, LParam lParam);
-Message* NewestMessage();
 
 // SDL's waiting events into window messages (input.cpp).
 void PumpEvents();

@@ -1,11 +1,9 @@
-// Linux backend, window and messages: SDL video on a real display, the window class (our
-// window procedure), the borderless window at its place and size, full-screen display
+// Linux backend, window and messages: SDL video on a real display, the borderless window at its place and size, full-screen display
 // modes, the end of the process when the display goes away (X11 here, Wayland in
-// wayland.cpp), the timer, activation, the message queue and the default procedure.
+// wayland.cpp), activation, and a look at the queue; the window class, the queue, the
+// timer and the default procedure are shared with the web backend (shared/messages.cpp).
 //
-// Input events join the queue as they are pumped (input.cpp). The timer message is low
-// priority, as on Windows: it is handed out only when no other message waits, and never
-// more than one is pending.
+// Input events join the queue as they are pumped (input.cpp).
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -42,32 +40,16 @@ State& Get() {
   return state;
 }
 
-void PushMessage(std::uint32_t message, WParam wParam, LParam lParam) {
-  State& s = Get();
-  if (s.queueCount == kQueueCapacity) return;
-  Message& m = s.queue[(s.queueHead + s.queueCount) % kQueueCapacity];
-  m = Message{};
-  m.wnd = message == kWmQuit ? 0 : kWindow;
-  m.message = message;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  m.time = s.sdlReady ? SDL_GetTicks() : 0;
-  ++s.queueCount;
-}
+}  // namespace sdl
 
-void ResetMessageState() {
-  State& s = Get();
-  s.queueHead = 0;
-  s.queueCount = 0;
-  s.timerId = 0;
-  s.altDown = s.ctrlDown = s.altAlone = false;
-  s.dropPending = false;
-}
+namespace shared {
 
-Message* NewestMessage() {
-  State& s = Get();
-  return s.queueCount > 0 ? &s.queue[(s.queueHead + s.queueCount - 1) % kQueueCapacity] : nullptr;
-}
+WindowState& Window() { return sdl::Get(); }
+std::uint32_t Ticks() { return sdl::Get().sdlReady ? SDL_GetTicks() : 0; }
+
+}  // namespace shared
+
+namespace sdl {
 
 bool EnsureSdl() {
   State& s = Get();
@@ -102,23 +84,6 @@ bool EnsureSdl() {
 }  // namespace sdl
 
 using sdl::Get;
-
-Handle ModuleInstance() { return sdl::kInstance; }
-
-std::uint16_t RegisterWindowClass(const char*, WindowProc proc, Handle) {
-  if (proc == nullptr || Get().classRegistered) return 0;
-  Get().proc = proc;
-  Get().classRegistered = true;
-  return 0xC000;
-}
-
-bool UnregisterWindowClass(const char*, Handle) {
-  sdl::State& s = Get();
-  if (!s.classRegistered || s.windowCreated) return false;
-  s.classRegistered = false;
-  s.proc = nullptr;
-  return true;
-}
 
 std::int32_t SwitchDisplayMode(int width, int height, int bitsPerPixel, int frequency) {
   // Without a display there is no mode to ask about: the window creation that follows
@@ -195,50 +160,14 @@ void ShowAndActivate(Handle wnd) {
   SDL_SetWindowInputFocus(s.window);
 }
 
-// --- timer, messages ---------------------------------------------------------------
-
-void StartTimer(Handle wnd, std::uintptr_t id, std::uint32_t milliseconds) {
-  sdl::State& s = Get();
-  if (wnd != sdl::kWindow || !s.windowCreated) return;
-  // Starting the timer again with the same id restarts its period.
-  s.timerId = id;
-  s.timerPeriod = milliseconds;
-  s.timerDue = SDL_GetTicks() + milliseconds;
-}
+// --- messages (the rest of the queue is shared/messages.cpp) ---------------------
 
 bool PeekNextMessage(Message& msg) {
   sdl::State& s = Get();
   if (s.sdlReady) sdl::PumpEvents();
   // A termination request asks the window to close, as a session end does on Windows.
   if (sdl::TakeTerminationRequest() && s.windowCreated) sdl::PushMessage(kWmClose, 0, 0);
-  if (s.queueCount == 0 && s.timerId != 0 && s.windowCreated && static_cast<Sint32>(SDL_GetTicks() - s.timerDue) >= 0) {
-    const Uint32 now = SDL_GetTicks();
-    s.timerDue += s.timerPeriod;
-    if (static_cast<Sint32>(now - s.timerDue) >= 0) s.timerDue = now + s.timerPeriod;
-    sdl::PushMessage(kWmTimer, s.timerId, 0);
-  }
-  if (s.queueCount == 0) return false;
-  msg = s.queue[s.queueHead];
-  s.queueHead = (s.queueHead + 1) % sdl::kQueueCapacity;
-  --s.queueCount;
-  return true;
-}
-
-void TranslateKeyMessage(const Message&) {}
-
-LResult DispatchToWindow(const Message& msg) {
-  WindowProc proc = Get().proc;
-  if (proc == nullptr || msg.wnd != sdl::kWindow) return 0;
-  return proc(msg.wnd, msg.message, msg.wParam, msg.lParam);
-}
-
-void PostQuit(int exitCode) { sdl::PushMessage(kWmQuit, static_cast<WParam>(exitCode), 0); }
-
-LResult DefaultWindowProc(Handle wnd, std::uint32_t message, WParam wParam, LParam lParam) {
-  // Alt+F4 asks the window to close; the request comes back through the queue.
-  if (wnd == sdl::kWindow && message == kWmSysKeyDown && wParam == kVkF4 && (lParam & sdl::kKeyContextAlt) != 0)
-    sdl::PushMessage(kWmClose, 0, 0);
-  return 0;
+  return shared::TakeNextMessage(msg);
 }
 
 }  // namespace plat

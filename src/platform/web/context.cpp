@@ -2,7 +2,7 @@
 // drawing buffer kept after a frame so the page can be read back), made as Emscripten's
 // own libraries make theirs, so that the legacy GL emulation starts with it. A swap draws
 // what the GL layer holds, counts the frame for the page, and gives the browser its turn:
-// the frame appears then, and the page's events come in.
+// the frame appears then, and the page's events come in. A lost context ends the run.
 #include <emscripten.h>
 
 #include "platform/web/gl_layer.h"
@@ -25,6 +25,33 @@ EM_JS(int, MakeWebGlContext, (), {
 
 EM_JS(void, CountFrame, (), {
   if (typeof window != "undefined" && window.vitrelle) window.vitrelle.frames++;
+});
+
+// The browser's turn. While the page is hidden nothing is drawn: the loop waits until
+// it shows again (a hidden page gets no animation frames either).
+EM_ASYNC_JS(void, GiveBrowserItsTurn, (), {
+  if (typeof document == "undefined" || !document.hidden) {
+    await new Promise(function(resolve) { setTimeout(resolve, 0); });
+    return;
+  }
+  await new Promise(function(resolve) {
+    var shown = function() {
+      if (document.hidden) return;
+      document.removeEventListener("visibilitychange", shown);
+      resolve();
+    };
+    document.addEventListener("visibilitychange", shown);
+  });
+});
+
+// A lost WebGL context (the graphics device reset, or the browser took it back) cannot be
+// given back to the program, whose textures and lists lived in it: the run ends, saying why.
+EM_JS(int, ContextLost, (), {
+  var ctx = GL.currentContext && GL.currentContext.GLctx;
+  if (!ctx || !ctx.isContextLost()) return 0;
+  if (typeof window != "undefined" && window.vitrelle)
+    window.vitrelle.endReason = "the WebGL context was lost (the graphics device was reset): start again";
+  return 1;
 });
 
 }  // namespace
@@ -63,9 +90,10 @@ bool DeleteGlContext(Handle rc) { return rc == web::kRenderContext && Get().cont
 
 void SwapWindowBuffers(Handle dc) {
   if (dc != web::kDeviceContext || !Get().contextMade) return;
+  if (ContextLost()) emscripten_force_exit(1);
   web::FlushGeometry();
   CountFrame();
-  emscripten_sleep(0);
+  GiveBrowserItsTurn();
 }
 
 }  // namespace plat

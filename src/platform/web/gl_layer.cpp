@@ -13,9 +13,11 @@
 //  - Sphere-map texture coordinates, per vertex from the eye-space position and normal
 //    (the emulation has no texture generation).
 //  - The matrices: kept here (lighting and the raster position need them), handed to the
-//    emulation whole before each draw.
+//    emulation whole before each draw; the texture matrix applied to each vertex's
+//    coordinates here (a projective one is refused on standard error).
 //  - Glyph lists (the only lists the program calls), the raster position, and glBitmap
-//    drawn as textured quads on exact pixels from one glyph texture.
+//    drawn as textured quads on exact pixels from one glyph texture, the clear bits
+//    dropped by the alpha test, blended only when GL_BLEND is on.
 //  - glPushAttrib/glPopAttrib for the depth-buffer and list bits, gluBuild2DMipmaps with
 //    GLU's scaling to powers of two and its box filter, and the calls WebGL refuses
 //    (glHint's perspective hint, glShadeModel, glClearDepth's double) made harmless.
@@ -24,6 +26,7 @@
 #include "platform/web/gl_layer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -93,7 +96,7 @@ struct Layer {
   float color[4] = {1, 1, 1, 1};
 
   bool lighting = false;
-  Light lights[8];
+  Light lights[8] = {Light{false, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 1, 0}}};  // light 0 is white by default
   bool texGenS = false, texGenT = false;
   GLint genModeS = GL_EYE_LINEAR, genModeT = GL_EYE_LINEAR;
 
@@ -128,6 +131,21 @@ struct Layer {
 Layer& L() {
   static Layer layer;
   return layer;
+}
+
+// What the layer cannot do as GL 1.1 does it is said on standard error (the page's console),
+// once for each kind, and the call does nothing else.
+void Refuse(const char* what) {
+  static std::vector<const char*> said;
+  for (const char* s : said)
+    if (s == what) return;
+  said.push_back(what);
+  std::fprintf(stderr, "vitrelle: the web GL layer does not do %s\n", what);
+}
+
+bool IsIdentity(const Mat& m) {
+  const Mat one;
+  return std::memcmp(m.m, one.m, sizeof m.m) == 0;
 }
 
 std::vector<Mat>& Stack() {
@@ -375,13 +393,14 @@ void DrawGlyphs(const std::vector<const Glyph*>& run) {
   l.projectionSent = l.modelviewSent = false;
   if (!l.texture2d) glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, l.atlas);
-  if (!l.blend) glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // A bitmap's clear bits make no fragment (the alpha test drops them); its set bits are
+  // fragments of the raster colour, blended only if GL_BLEND is on, as any fragment.
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.0f);
   if (l.depthTest) glDisable(GL_DEPTH_TEST);
   DrawTriangles(quads);
   if (l.depthTest) glEnable(GL_DEPTH_TEST);
-  glBlendFunc(l.blendSrc, l.blendDst);
-  if (!l.blend) glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
   glBindTexture(GL_TEXTURE_2D, l.boundTexture);
   if (!l.texture2d) glDisable(GL_TEXTURE_2D);
 }
@@ -593,6 +612,17 @@ void vglVertex3f(GLfloat x, GLfloat y, GLfloat z) {
       if (l.texGenT && l.genModeT == GL_SPHERE_MAP) v.t = t;
     }
   }
+  // The texture matrix, after generation as in GL; (s, t, 0, 1) in, a projective q refused.
+  if (const plat::web::Mat& tm = l.texture.back(); !plat::web::IsIdentity(tm)) {
+    const float* m = tm.m;
+    if (m[3] != 0.0f || m[7] != 0.0f || m[15] != 1.0f) {
+      plat::web::Refuse("a projective texture matrix (its last row is not 0, 0, 0, 1)");
+    } else {
+      const float s = v.s, t = v.t;
+      v.s = m[0] * s + m[4] * t + m[12];
+      v.t = m[1] * s + m[5] * t + m[13];
+    }
+  }
   l.pending.push_back(v);
 }
 
@@ -666,11 +696,14 @@ GLint vgluBuild2DMipmaps(GLenum target, GLint components, GLint width, GLint hei
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
   const std::vector<plat::web::MipmapLevel> levels =
       plat::web::BuildMipmapLevels(width, height, static_cast<const unsigned char*>(data), largest);
+  // The levels' rows are packed; the caller's unpack alignment is given back, as GLU does.
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   for (std::size_t lod = 0; lod < levels.size(); ++lod)
     glTexImage2D(target, static_cast<GLint>(lod), GL_RGB, levels[lod].width, levels[lod].height, 0, GL_RGB,
                  GL_UNSIGNED_BYTE, levels[lod].rgb.data());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   return 0;
 }
 

@@ -3,9 +3,9 @@
 // mouse capture; a file dropped onto the page.
 //
 // The page's listeners (installed with the window) put events in a list; each look at
-// the queue takes them in order. Keys follow the other backends' rules: the physical key
-// (KeyboardEvent.code) gives the virtual key (keys.cpp), and Alt, F10 and keys under Alt
-// give system-key messages.
+// the queue takes them in order. Keys follow the Linux backend's rules (shared/messages.cpp):
+// the physical key (KeyboardEvent.code) gives the virtual key (keys.cpp), and Alt, F10 and
+// keys under Alt give system-key messages.
 //
 // The mouse looks through the virtual cursor: while the pointer is locked to the canvas
 // (a click locks it; the browser lets it go on Escape), each movement moves the cursor,
@@ -13,7 +13,6 @@
 #include <emscripten.h>
 
 #include <cstring>
-#include <utility>
 
 #include "platform/web/state.h"
 
@@ -23,20 +22,33 @@ using web::Get;
 
 namespace {
 
-using web::kKeyContextAlt;
-using web::kKeyGoingUp;
-using web::kKeyRepeatOne;
-using web::kKeyWasDown;
-
-enum EventType { kNone = 0, kKey = 1, kMove = 2, kButton = 3, kWheel = 4, kResize = 5, kDrop = 6, kLock = 7 };
+enum EventType {
+  kNone = 0,
+  kKey = 1,
+  kMove = 2,
+  kButton = 3,
+  kWheel = 4,
+  kResize = 5,
+  kDrop = 6,
+  kLock = 7,
+  kLetGo = 8
+};
 
 EM_JS(void, InstallPageListeners, (), {
   var events = Module.vitrelleEvents = [];
   var canvas = Module.canvas;
+  var hooks = window.vitrelle || {};
   var locked = function() { return document.pointerLockElement === canvas; };
   // Keys the browser keeps for itself: reload, full screen, developer tools.
   var browserKeys = { F5: 1, F11: 1, F12: 1 };
+  // The keys whose press the program took: a release of any other (one pressed before the
+  // page had the keyboard, or the key that closed a dialog) is not the program's.
+  var held = {};
+  var ours = function() { return hooks.state === "running" && !(hooks.dialogOpen && hooks.dialogOpen()); };
   var key = function(e, down) {
+    if (!ours()) return;
+    if (!down && !held[e.code]) return;
+    if (down) held[e.code] = true; else delete held[e.code];
     if (!browserKeys[e.code] && !e.ctrlKey && !e.metaKey) e.preventDefault();
     var letter = e.key && e.key.length == 1 ? e.key.toUpperCase().charCodeAt(0) : 0;
     var numLock = e.getModifierState ? e.getModifierState("NumLock") : false;
@@ -44,6 +56,15 @@ EM_JS(void, InstallPageListeners, (), {
   };
   window.addEventListener("keydown", function(e) { key(e, true); }, true);
   window.addEventListener("keyup", function(e) { key(e, false); }, true);
+  // The page loses the keyboard (another window, another tab, a dialog): every key held
+  // goes up for the program, as its releases will not come here.
+  var letGo = function() {
+    held = {};
+    events.push({ type: 8 });
+  };
+  window.addEventListener("blur", letGo);
+  document.addEventListener("visibilitychange", function() { if (document.hidden) letGo(); });
+  hooks.onDialog = letGo;
   canvas.addEventListener("mousemove", function(e) {
     events.push({ type: 2, x: e.offsetX | 0, y: e.offsetY | 0, dx: e.movementX | 0, dy: e.movementY | 0, locked: locked() });
   });
@@ -70,23 +91,10 @@ EM_JS(void, InstallPageListeners, (), {
   };
   window.addEventListener("resize", resize);
   resize();
-  events.length = 0;  // the first size is told by the window"s creation
+  events.length = 0;  // the first size is told by the window's creation
   document.addEventListener("pointerlockchange", function() { events.push({ type: 7, locked: locked() }); });
-  var dropTarget = document.body || canvas;
-  dropTarget.addEventListener("dragover", function(e) { e.preventDefault(); });
-  dropTarget.addEventListener("drop", function(e) {
-    e.preventDefault();
-    var file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
-    if (!file) return;
-    file.arrayBuffer().then(function(bytes) {
-      var dir = "/dropped";
-      try { FS.mkdir(dir); } catch (err) {}
-      var name = file.name.split("/").join("_").split(String.fromCharCode(92)).join("_") || "model";
-      var path = dir + "/" + name;
-      FS.writeFile(path, new Uint8Array(bytes));
-      events.push({ type: 6, text: path });
-    });
-  });
+  // Dropped files come from the page (vitrelle-page.js), written into the file system, as
+  // events of type 6 naming the model file.
 });
 
 // The next page event: its type (0 when none), its numbers in ints, its text in text.
@@ -105,6 +113,7 @@ EM_JS(int, NextPageEvent, (int* ints, char* text, int textSize), {
     case 5: put(0, e.x); put(1, e.y); break;
     case 6: s = e.text; break;
     case 7: put(0, e.locked); break;
+    case 8: break;
   }
   stringToUTF8(s, text, textSize);
   return e.type;
@@ -113,53 +122,6 @@ EM_JS(int, NextPageEvent, (int* ints, char* text, int textSize), {
 EM_JS(void, SetPagePointerShown, (int shown), {
   if (Module.canvas) Module.canvas.style.cursor = shown ? "default" : "none";
 });
-
-void KeyEvent(int vk, bool down, bool repeat) {
-  web::State& s = Get();
-  bool system = false;
-  if (vk == kVkAlt) {
-    if (down) {
-      system = !s.ctrlDown;
-      if (system && !repeat) s.altAlone = true;
-    } else {
-      system = s.altDown && s.altAlone;
-      s.altAlone = false;
-    }
-  } else if (vk == kVkF10 || (s.altDown && !s.ctrlDown)) {
-    system = true;
-    s.altAlone = false;
-  }
-  LParam lParam = kKeyRepeatOne;
-  if (system && (s.altDown || (vk == kVkAlt && down))) lParam |= kKeyContextAlt;
-  if (repeat || !down) lParam |= kKeyWasDown;
-  if (!down) lParam |= kKeyGoingUp;
-  if (vk == kVkAlt) s.altDown = down;
-  if (vk == kVkControl) s.ctrlDown = down;
-  const std::uint32_t message = system ? (down ? kWmSysKeyDown : kWmSysKeyUp) : (down ? kWmKeyDown : kWmKeyUp);
-  web::PushMessage(message, static_cast<WParam>(vk), lParam);
-}
-
-LParam Coordinates(int x, int y) { return MakeLParam(static_cast<unsigned>(x), static_cast<unsigned>(y)); }
-
-void MouseMoved(int x, int y) {
-  if (Message* last = web::NewestMessage(); last != nullptr && last->message == kWmMouseMove) {
-    last->lParam = Coordinates(x, y);
-    last->time = static_cast<std::uint32_t>(web::Now());
-    return;
-  }
-  web::PushMessage(kWmMouseMove, 0, Coordinates(x, y));
-}
-
-void ButtonEvent(bool down, int button, int x, int y) {
-  std::uint32_t message;
-  switch (button) {
-    case 0: message = down ? kWmLButtonDown : kWmLButtonUp; break;
-    case 2: message = down ? kWmRButtonDown : kWmRButtonUp; break;
-    case 1: message = down ? kWmMButtonDown : kWmMButtonUp; break;
-    default: return;
-  }
-  web::PushMessage(message, 0, Coordinates(x, y));
-}
 
 }  // namespace
 
@@ -175,13 +137,13 @@ void InstallListeners() {
 void PumpEvents() {
   State& s = Get();
   int v[6];
-  char text[1024];
+  char text[4096];
   for (;;) {
     const int type = NextPageEvent(v, text, sizeof text);
     if (type == kNone) break;
     switch (type) {
       case kKey:
-        if (const int vk = VirtualKeyOfCode(text, v[1], v[3] != 0)) KeyEvent(vk, v[0] != 0, v[2] != 0);
+        shared::KeyMessage(VirtualKeyOfCode(text, v[1], v[3] != 0), v[0] != 0, v[2] != 0);
         break;
       case kMove:
         // Only a locked pointer moves the program's cursor: unlocked, the pointer is the
@@ -189,28 +151,30 @@ void PumpEvents() {
         if (v[4] != 0) {
           s.cursorX += v[2];
           s.cursorY += v[3];
-          MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
+          shared::MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
         }
         break;
       case kButton:
-        ButtonEvent(v[0] != 0, v[1], v[2], v[3]);
+        // The page numbers the buttons left 0, middle 1, right 2; others are not the program's.
+        if (v[1] >= 0 && v[1] <= 2) shared::ButtonMessage(static_cast<shared::Button>(v[1]), v[0] != 0, v[2], v[3]);
         break;
       case kWheel:
-        PushMessage(kWmMouseWheel, static_cast<WParam>(static_cast<std::uint32_t>(v[0] * 120) << 16), 0);
+        shared::WheelMessage(v[0]);
         break;
       case kResize:
-        PushMessage(kWmSize, 0, Coordinates(v[0], v[1]));
+        PushMessage(kWmSize, 0, shared::Coordinates(v[0], v[1]));
         break;
       case kDrop:
-        // One drop waits at a time, as the program reads it at once.
-        if (!s.dropPending && s.windowCreated) {
-          s.droppedFile = text;
-          s.dropPending = true;
-          PushMessage(kWmDropFiles, 1, 0);
-        }
+        // Each page event is a whole drop (SDL's are one file each): a newer one replaces
+        // a drop still waiting, so the last drop wins.
+        if (s.dropPending) s.droppedFile = text;
+        else if (s.windowCreated) shared::FileDropped(text);
         break;
       case kLock:
         s.pointerLocked = v[0] != 0;
+        break;
+      case kLetGo:
+        shared::ReleaseHeldKeys();
         break;
       default:
         break;
@@ -234,7 +198,7 @@ void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
   // Putting the cursor somewhere sends the window a mouse move, as on Windows.
   const int cx = x - s.x, cy = y - s.y;
   if (cx < 0 || cy < 0 || cx >= s.width || cy >= s.height) return;
-  MouseMoved(cx, cy);
+  shared::MouseMoved(cx, cy);
 }
 
 int ShowMouseCursor(bool show) {
@@ -252,12 +216,5 @@ void CaptureMouse(Handle wnd) {
 }
 
 void ReleaseMouse() { Get().captured = false; }
-
-std::string DroppedFileName(WParam drop) {
-  web::State& s = Get();
-  if (drop != 1 || !s.dropPending) return "";
-  s.dropPending = false;
-  return std::move(s.droppedFile);
-}
 
 }  // namespace plat

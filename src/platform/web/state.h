@@ -17,8 +17,10 @@
 //  [X] messages: WM_CREATE (inside CreatePopupWindow), WM_SIZE, WM_KEYDOWN/UP and
 //      WM_SYSKEYDOWN/UP by the Windows rules (KeyboardEvent.code to virtual keys),
 //      WM_MOUSEMOVE (merged), left, right and middle buttons, WM_MOUSEWHEEL, WM_TIMER
-//      (one timer, low priority, never two pending), WM_DROPFILES (a file dropped on the
-//      page), WM_QUIT. A full queue (512) drops the newest message.
+//      (one timer, low priority, never two pending), WM_DROPFILES (the model file of a
+//      drop: the page writes every dropped file, a folder's with their places, into
+//      /dropped/N; a newer drop replaces one still waiting), WM_QUIT. Every held key goes
+//      up when the page loses the keyboard (blur, hidden, a dialog). A full queue (512) drops the newest message.
 //      WM_CLOSE only from Alt+F4, when the browser lets the page have it (a page is
 //      closed by the browser, which ends everything). [ ] no WM_CHAR, WM_ACTIVATE, focus
 //      or paint messages.
@@ -43,56 +45,23 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/shared/messages.h"
 
 namespace plat::web {
 
-inline constexpr Handle kInstance = 0x1;
-inline constexpr Handle kWindow = 0x10;
-inline constexpr Handle kDeviceContext = 0x20;
-inline constexpr Handle kRenderContext = 0x30;
+// The handles, the queue and the key rules shared with the Linux backend (shared/messages.h),
+// reached here as this backend's own.
+using namespace shared;
 
-inline constexpr int kQueueCapacity = 512;
-
-inline constexpr LParam kKeyRepeatOne = 1;
-inline constexpr LParam kKeyContextAlt = LParam{1} << 29;
-inline constexpr LParam kKeyWasDown = LParam{1} << 30;
-inline constexpr LParam kKeyGoingUp = LParam{1} << 31;
-
-struct State {
-  WindowProc proc = nullptr;
-  bool classRegistered = false;
-  bool windowCreated = false;
-  int x = 0, y = 0, width = 0, height = 0;
+// The window, queue, timer, cursor and keys as the Linux backend keeps them too
+// (shared/messages.h), then what only the page has.
+struct State : shared::WindowState {
   bool contextMade = false;
   int context = 0;  // the WebGL context's handle
-
-  Message queue[kQueueCapacity];
-  int queueHead = 0;
-  int queueCount = 0;
-
-  std::uintptr_t timerId = 0;
-  double timerPeriod = 0;
-  double timerDue = 0;
-
-  // The virtual cursor, in screen pixels (the window's place plus the client point).
-  int cursorCounter = 0;
-  int cursorX = 0, cursorY = 0;
-  bool captured = false;
   bool pointerLocked = false;
-
-  bool altDown = false;
-  bool ctrlDown = false;
-  bool altAlone = false;
-
-  bool dropPending = false;
-  std::string droppedFile;
 };
 
 State& Get();
-
-void ResetMessageState();
-void PushMessage(std::uint32_t message, WParam wParam, LParam lParam);
-Message* NewestMessage();
 
 // The page's waiting events (keys, pointer, resize, drop) into window messages (input.cpp).
 void PumpEvents();

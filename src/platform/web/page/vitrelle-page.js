@@ -1,41 +1,207 @@
 // The page around the program: the data download with its progress bar, the line on how
-// to start, the view when the program has ended (its error text and exit code, a button
-// to start again), and the hooks a test reads: window.vitrelle.state ("loading",
-// "running", "ended"), frames (buffer swaps so far), exitCode, errorText (the last error
-// box's text, or why the program stopped) and dialog (the text of an open message box).
+// to start, the view when the program has ended (why, its exit code, a button to start
+// again), the page's dialogs, the files dropped onto the page, and the hooks a test reads:
+// window.vitrelle.state ("loading", "running", "ended"), frames (buffer swaps so far),
+// exitCode, errorText (the last error box's text, or why the program stopped), dialog
+// (the text of an open dialog) and lastDrop (the folder and files of the last drop handed
+// to the program, and its model file).
 //
 // Query parameters: arg=VALUE (repeatable) is a command-line argument of the program;
 // remove=PATH (repeatable) deletes a file of the data folder before the start, for
 // trying the program with a file missing.
 'use strict';
 (function() {
-  var hooks = window.vitrelle = { state: 'loading', frames: 0, exitCode: null, errorText: '', dialog: null };
+  var hooks = window.vitrelle = {
+    state: 'loading', frames: 0, exitCode: null, errorText: '', dialog: null, lastDrop: null, endReason: ''
+  };
   var params = new URLSearchParams(location.search);
   var $ = function(id) { return document.getElementById(id); };
   var canvas = $('canvas');
+  var NO_DATA = 'the data could not be loaded: serve this folder over http';
 
+  // Why the run ended is said only for a run that failed (an error box dismissed earlier
+  // in a run that then ends normally is not the reason it ended); a run that never
+  // started has no exit code.
   function ended(code, why) {
     if (hooks.state === 'ended') return;
+    var started = hooks.state === 'running';
     hooks.state = 'ended';
     hooks.exitCode = code;
+    if (why) hooks.endReason = why;
     if (why && !hooks.errorText) hooks.errorText = why;
     if (document.pointerLockElement && document.exitPointerLock) document.exitPointerLock();
     $('loading').hidden = true;
     $('hint').hidden = true;
-    if (hooks.errorText) {
-      $('ended-error').textContent = hooks.errorText;
-      $('ended-error').hidden = false;
-    }
-    $('ended-code').textContent = 'Exit code ' + code + (code === 0 ? ' (a normal end).' : '.');
+    var reason = hooks.endReason || (code !== 0 ? hooks.errorText : '');
+    $('ended-error').textContent = reason;
+    $('ended-error').hidden = !reason;
+    $('ended-code').textContent = !started && code === null ? 'The program did not start.'
+        : 'Exit code ' + code + (code === 0 ? ' (a normal end).' : '.');
     $('ended').hidden = false;
     canvas.style.cursor = 'default';
+    $('restart').focus();
   }
+  hooks.end = ended;
 
   $('restart').addEventListener('click', function() { location.reload(); });
   document.addEventListener('pointerlockchange', function() {
     if (hooks.state === 'running') $('hint').hidden = document.pointerLockElement === canvas;
   });
 
+  // --- dialogs ----------------------------------------------------------------------
+  // A dialog on the page: a title, the text, an OK button (id "dialog-ok"); the promise
+  // ends when it is closed (OK, Enter, Escape or Space). The dialog takes its keys: none
+  // of them reaches the program, and keys held when it opens are let go (the program's
+  // listener asks hooks.dialogOpen). Paths of dropped files read as the user's names.
+  var openDialogs = 0;
+  hooks.dialogOpen = function() { return openDialogs > 0; };
+  function userText(text) { return text.replace(/\/dropped\/\d+\//g, ''); }
+  hooks.showDialog = function(title, text, error) {
+    text = userText(text);
+    if (document.pointerLockElement && document.exitPointerLock) document.exitPointerLock();
+    hooks.dialog = text;
+    if (error) hooks.errorText = text;
+    ++openDialogs;
+    if (hooks.onDialog) hooks.onDialog();
+    return new Promise(function(resolve) {
+      var shade = document.createElement('div');
+      shade.className = 'dialog-shade';
+      var box = document.createElement('div');
+      box.className = 'dialog' + (error ? ' dialog-error' : '');
+      box.setAttribute('role', 'alertdialog');
+      var head = document.createElement('h2');
+      head.textContent = title;
+      var body = document.createElement('pre');
+      body.textContent = text;
+      var ok = document.createElement('button');
+      ok.id = 'dialog-ok';
+      ok.textContent = 'OK';
+      box.appendChild(head);
+      box.appendChild(body);
+      box.appendChild(ok);
+      shade.appendChild(box);
+      document.body.appendChild(shade);
+      var close = function() {
+        document.removeEventListener('keydown', onKey, true);
+        shade.remove();
+        --openDialogs;
+        if (hooks.dialog === text) hooks.dialog = null;
+        resolve();
+      };
+      // (The release of the key that closes it is not the program's either: the program's
+      // listener takes no release of a key whose press it did not take.)
+      var onKey = function(e) {
+        if (e.key === 'Enter' || e.key === 'Escape' || e.key === ' ') {
+          e.preventDefault();
+          close();
+        }
+      };
+      ok.addEventListener('click', close);
+      document.addEventListener('keydown', onKey, true);
+      ok.focus();
+    });
+  };
+
+  // --- dropped files ----------------------------------------------------------------
+  // Every file of a drop, a dropped folder's files with their places in it, goes into one
+  // folder of the in-memory file system, /dropped/N for the Nth drop; the program is handed
+  // the one model file among them (the others are what it refers to: buffers, materials,
+  // pictures). Drops are handed on in the order they were dropped, whatever order their
+  // reading ends in, so the last drop is the one that stays shown. A drop while the page
+  // still loads is not taken (and does not make the browser leave the page).
+  var COMPANION = /\.(bin|mtl|png|jpe?g|bmp|tga|dds|ktx2?|webp|gif|tiff?|hdr|exr|psd)$/i;
+  var dropCount = 0;
+  var dropChain = Promise.resolve();
+  var safeName = function(name) { return name.split(String.fromCharCode(92)).join('_') || 'file'; };
+
+  function readEntry(entry, prefix) {
+    if (entry.isFile) {
+      return new Promise(function(resolve, reject) { entry.file(resolve, reject); })
+          .then(function(file) { return [{path: prefix + safeName(entry.name), file: file}]; });
+    }
+    var reader = entry.createReader();
+    var all = [];
+    var more = function() {
+      return new Promise(function(resolve, reject) { reader.readEntries(resolve, reject); }).then(function(some) {
+        if (some.length === 0) return all;
+        all = all.concat(some);
+        return more();
+      });
+    };
+    return more().then(function(entries) {
+      return Promise.all(entries.map(function(child) { return readEntry(child, prefix + safeName(entry.name) + '/'); }));
+    }).then(function(lists) { return [].concat.apply([], lists); });
+  }
+
+  // The drop's files as [{path, file}], started while the drop event lasts (its items are
+  // readable only then).
+  function collect(transfer) {
+    var jobs = [];
+    var items = transfer && transfer.items ? Array.prototype.slice.call(transfer.items) : [];
+    items.forEach(function(item) {
+      if (item.kind !== 'file') return;
+      var entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+      var file = item.getAsFile();
+      if (entry && entry.isDirectory) {
+        jobs.push(readEntry(entry, '').catch(function(e) {
+          throw new Error('The dropped folder ' + entry.name + ' could not be read (' + e.name + ').');
+        }));
+      } else if (file) {
+        jobs.push(Promise.resolve([{path: safeName(file.name), file: file}]));
+      }
+    });
+    if (items.length === 0 && transfer && transfer.files) {
+      Array.prototype.forEach.call(transfer.files, function(file) {
+        jobs.push(Promise.resolve([{path: safeName(file.name), file: file}]));
+      });
+    }
+    return Promise.all(jobs).then(function(lists) { return [].concat.apply([], lists); }).then(function(files) {
+      return Promise.all(files.map(function(f) {
+        return f.file.arrayBuffer().then(function(bytes) { return {path: f.path, bytes: new Uint8Array(bytes)}; },
+          function(e) {
+            throw new Error('The dropped ' + (f.file.size === 0 && !f.file.type ? 'folder or file ' : 'file ') + f.path +
+                            ' could not be read (' + e.name + ').');
+          });
+      }));
+    });
+  }
+
+  function handOn(n, files) {
+    if (files.length === 0 || hooks.state !== 'running') return;
+    var models = files.filter(function(f) { return !COMPANION.test(f.path); });
+    if (models.length !== 1) {
+      var names = files.map(function(f) { return f.path; }).join(', ');
+      return hooks.showDialog('Vitrelle', models.length === 0
+          ? 'No model file among the dropped files: ' + names + '.'
+          : 'The drop holds more than one model file: ' + models.map(function(f) { return f.path; }).join(', ') +
+            '.\nDrop one model (with the files it refers to) at a time.', true);
+    }
+    var fs = Module.FS || FS;
+    var folder = '/dropped/' + n;
+    files.forEach(function(f) {
+      var path = folder + '/' + f.path;
+      var dir = path.slice(0, path.lastIndexOf('/'));
+      fs.mkdirTree(dir);
+      fs.writeFile(path, f.bytes);
+    });
+    var model = folder + '/' + models[0].path;
+    hooks.lastDrop = {folder: folder, files: files.map(function(f) { return f.path; }), model: model};
+    if (Module.vitrelleEvents) Module.vitrelleEvents.push({type: 6, text: model});
+  }
+
+  window.addEventListener('dragover', function(e) { e.preventDefault(); });
+  window.addEventListener('drop', function(e) {
+    e.preventDefault();
+    if (hooks.state !== 'running') return;
+    var n = ++dropCount;
+    var reading = collect(e.dataTransfer);
+    dropChain = dropChain.then(function() { return reading; })
+        .then(function(files) { return handOn(n, files); },
+              function(err) { return hooks.showDialog('Vitrelle', err.message, true); })
+        .catch(function(err) { console.warn('drop: ' + err); });
+  });
+
+  // --- the program ------------------------------------------------------------------
   window.Module = {
     canvas: canvas,
     arguments: params.getAll('arg'),
@@ -43,9 +209,10 @@
     setStatus: function(text) {
       var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
       if (m) $('loading-bar').style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
-      if (text) $('loading-text').textContent = text;
+      if (text && hooks.state === 'loading') $('loading-text').textContent = text;
     },
     onRuntimeInitialized: function() {
+      if (hooks.state !== 'loading') return;
       // The data package is in place now: the run folder at /vitrelle, where the program
       // starts.
       FS.chdir('/vitrelle');
@@ -59,11 +226,18 @@
       Module.vitrelleStart(Module.arguments);
     },
     onExit: function(code) { ended(code); },
-    onAbort: function(what) { ended(-1, 'The program stopped: ' + what); },
+    onAbort: function(what) {
+      if (hooks.state === 'loading') ended(null, NO_DATA);
+      else ended(-1, 'The program stopped: ' + what);
+    },
     print: function(text) { console.log(text); },
     printErr: function(text) { console.warn(text); }
   };
+  // A page opened from disk cannot fetch its data; one whose data is missing (the
+  // download's error comes as an uncaught error) neither.
   window.addEventListener('error', function(e) {
-    if (hooks.state !== 'ended' && e.message) hooks.errorText = hooks.errorText || e.message;
+    if (hooks.state === 'loading') ended(null, NO_DATA);
+    else if (hooks.state !== 'ended' && e.message) hooks.errorText = hooks.errorText || e.message;
   });
+  if (location.protocol === 'file:') ended(null, NO_DATA);
 })();
