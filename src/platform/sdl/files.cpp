@@ -19,6 +19,10 @@
 
 #include "platform/platform.h"
 
+#ifdef __EMSCRIPTEN__
+extern "C" void vitrelle_web_wait_for_arrival(const char* path);
+#endif
+
 namespace plat {
 
 namespace {
@@ -42,6 +46,10 @@ std::string NativePath(const std::string& name) {
   std::string path = name;
   for (std::size_t i = keep; i < path.size(); ++i)
     if (path[i] == '\\') path[i] = '/';
+#ifdef __EMSCRIPTEN__
+  // In the page, a data file still on its way waits for its bytes (web/arrivals.cpp).
+  vitrelle_web_wait_for_arrival(path.c_str());
+#endif
   return path;
 }
 
