@@ -56,7 +56,14 @@
       more.data = parsed.data;
       more.size = parsed.size;
       more.files = parsed.files;
-      more.files.forEach(function(f) { more.pending.add(ROOT + '/' + f.path); });
+      // A file the query removes (remove=PATH, for trying the program with it missing)
+      // stays away.
+      var removed = new URLSearchParams(location.search).getAll('remove').map(normalise);
+      more.files.forEach(function(f) {
+        f.full = ROOT + '/' + f.path;
+        f.skip = removed.indexOf(f.full) >= 0;
+        if (!f.skip) more.pending.add(f.full);
+      });
     }
     hooks.arriving = more.pending.size;
     return more;
@@ -85,10 +92,11 @@
   function writeArrived(bytes, state) {
     while (state.next < more.files.length && state.offset + more.files[state.next].size <= more.received) {
       var f = more.files[state.next];
-      var full = ROOT + '/' + f.path;
-      Module.FS.mkdirTree(full.slice(0, full.lastIndexOf('/')));
-      Module.FS.writeFile(full, bytes.subarray(state.offset, state.offset + f.size));
-      more.pending.delete(full);
+      if (!f.skip) {
+        Module.FS.mkdirTree(f.full.slice(0, f.full.lastIndexOf('/')));
+        Module.FS.writeFile(f.full, bytes.subarray(state.offset, state.offset + f.size));
+        more.pending.delete(f.full);
+      }
       state.offset += f.size;
       ++state.next;
     }
