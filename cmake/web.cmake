@@ -36,6 +36,9 @@ list(APPEND VITRELLE_WEB_SOURCES src/platform/sdl/files.cpp)
 add_library(vitrelle_platform_web STATIC ${VITRELLE_WEB_SOURCES} ${VITRELLE_WEB_GLYPHS})
 target_include_directories(vitrelle_platform_web PUBLIC src PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(vitrelle_platform_web PRIVATE ${VITRELLE_WARNINGS})
+# The page's files.cpp waits for a data file still on its way (arrivals.cpp); the model
+# tool's worker, which links files.cpp too, has all its files from the start.
+target_compile_definitions(vitrelle_platform_web PRIVATE VITRELLE_WEB_ARRIVALS)
 
 # Errors travel as C++ exceptions (out of the window procedure, into the program body).
 foreach(target vitrelle_core vitrelle_platform_web)

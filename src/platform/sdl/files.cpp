@@ -19,7 +19,7 @@
 
 #include "platform/platform.h"
 
-#ifdef __EMSCRIPTEN__
+#ifdef VITRELLE_WEB_ARRIVALS
 extern "C" void vitrelle_web_wait_for_arrival(const char* path);
 #endif
 
@@ -46,7 +46,7 @@ std::string NativePath(const std::string& name) {
   std::string path = name;
   for (std::size_t i = keep; i < path.size(); ++i)
     if (path[i] == '\\') path[i] = '/';
-#ifdef __EMSCRIPTEN__
+#ifdef VITRELLE_WEB_ARRIVALS
   // In the page, a data file still on its way waits for its bytes (web/arrivals.cpp).
   vitrelle_web_wait_for_arrival(path.c_str());
 #endif
