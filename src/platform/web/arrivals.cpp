@@ -9,16 +9,14 @@
 #include <climits>
 #include <string>
 
-namespace {
-
+// Whether the page still waits for the bytes of this absolute path.
 EM_JS(int, vitrelle_web_arriving, (const char* path), {
   var arriving = Module['vitrelleArriving'];
   return arriving && arriving(UTF8ToString(path)) ? 1 : 0;
 });
 
-}  // namespace
-
 // Called by the file calls (src/platform/sdl/files.cpp) with the path they are about to use.
+extern "C" void vitrelle_web_wait_for_arrival(const char* path);
 extern "C" void vitrelle_web_wait_for_arrival(const char* path) {
   std::string full = path;
   if (full.empty() || full[0] != '/') {
