@@ -70,7 +70,7 @@ test.before(async () => {
 test.after(async () => {
   if (browser) await browser.close();
   for (const s of servers) {
-    s.release();
+    s.held = [];
     s.server.closeAllConnections();
     s.server.close();
   }
@@ -186,13 +186,15 @@ test('a key whose model is still on its way waits for it, then shows it', async 
   const page = await openPage(served.url);
   assert.ok((await h.pageState(page)).arriving > 0, 'the second package came before the first frame');
 
+  // A digit acts when it is let go.
   await page.keyboard.down('Digit5');
+  await h.nextFrames(page, 2);
+  await page.keyboard.up('Digit5');
   const said = await h.waitFor(page, () => {
     const line = document.getElementById('arriving');
     return line && !line.hidden && line.textContent;
   }, 'the page to say it is loading');
   assert.match(said, /^Loading model\/torus_knot\.txt/);
-  await page.keyboard.up('Digit5');
   await new Promise((r) => setTimeout(r, 1000));
   assert.strictEqual((await h.pageState(page)).dialog, null, 'a file on its way was reported');
   assert.ok(served.held.length > 0, 'the package was not asked for');

@@ -142,8 +142,11 @@
       hooks.serviceWorker = 'not available here';
       return;
     }
-    navigator.serviceWorker.register('vitrelle-sw.js').then(function() {
+    navigator.serviceWorker.register('vitrelle-sw.js').then(function(registration) {
       hooks.serviceWorker = 'registered';
+      // A page already kept asks the server for a newer version at each visit (offline,
+      // the kept one stays).
+      registration.update().catch(function() {});
     }, function(e) {
       hooks.serviceWorker = e.message;
       console.warn('The page cannot be kept for offline use: ' + e.message);
