@@ -74,7 +74,8 @@ async function pageLoad(dir, fpsSeconds) {
     let first;
     while (!(first = await page.evaluate(() => window.firstFrameAt))) await sleep(10);
     const files = await page.evaluate((t) => performance.getEntriesByType('resource')
-      .filter((e) => e.startTime < t).map((e) => new URL(e.name).pathname.slice(1)), first);
+      .filter((e) => e.startTime < t && e.name.startsWith(location.origin + '/'))
+      .map((e) => new URL(e.name).pathname.slice(1)).filter((name) => name !== ''), first);
     files.push('index.html');
     let fps = null;
     if (fpsSeconds) {
