@@ -2,8 +2,9 @@
 # Makes the release archives in dist/: `./package.sh windows` gives vitrelle-windows.zip
 # (the static exe), `./package.sh linux` gives vitrelle-linux.tar.gz; no argument makes both.
 # `./package.sh web` gives the folder dist/vitrelle-web/ (the page, the program as
-# WebAssembly, its data package, the model tool's worker when built), which any static
-# web server can serve as it is, and the same as dist/vitrelle-web.zip.
+# WebAssembly, its two data packages, the model tool's worker when built, the service
+# worker, manifest and icons that keep and install it), which any static web server can
+# serve as it is, and the same as dist/vitrelle-web.zip.
 # Each holds the program, its data directory (config.ini, bmp/, model/) and the user's
 # README.md (packaging/README.md); the Linux one also its menu entry and icon.
 set -euo pipefail
@@ -152,20 +153,19 @@ package_web() {
   emcmake cmake -S . -B "$build_web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build_web" -j "$jobs"
   local page=$build_web/page f
-  for f in index.html vitrelle-page.js vitrelle-page.css vitrelle.js vitrelle.wasm vitrelle.data; do
+  for f in index.html vitrelle-page.js vitrelle-page.css vitrelle-offline.js vitrelle.js vitrelle.wasm \
+    vitrelle.data vitrelle-sw.js vitrelle.webmanifest vitrelle-icon-192.png vitrelle-icon-512.png; do
     [ -f "$page/$f" ] || die "$page/$f was not built"
   done
+  compgen -G "$page/vitrelle-more.*.data" >/dev/null || die "$page/vitrelle-more.*.data was not built"
 
   local stage
   new_stage
   local dir=$stage/vitrelle-web
   mkdir "$dir"
-  cp "$page"/index.html "$page"/vitrelle-page.js "$page"/vitrelle-page.css \
-    "$page"/vitrelle.js "$page"/vitrelle.wasm "$page"/vitrelle.data "$dir/"
-  # The model tool, for models dropped onto the page, where its build has put it.
-  for f in vitrelle-model.js vitrelle-model.wasm vitrelle-model-worker.js; do
-    [ -f "$page/$f" ] && cp "$page/$f" "$dir/"
-  done
+  # Everything the page folder holds: the service worker lists the same files (and the
+  # model tool's, for models dropped onto the page, where its build has put them).
+  cp "$page"/* "$dir/"
   [ -f "$dir/vitrelle-model-worker.js" ] || echo "package.sh: no model tool in $page: a dropped model other than a model text will not show" >&2
   normalise "$dir"
 

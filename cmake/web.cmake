@@ -29,7 +29,7 @@ add_custom_command(OUTPUT ${VITRELLE_WEB_GLYPHS}
   COMMENT "Writing the HUD glyph table" VERBATIM)
 
 set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp dialogs.cpp font.cpp fpu.cpp
-    process.cpp keys.cpp gl_layer.cpp mipmaps.cpp)
+    process.cpp keys.cpp gl_layer.cpp mipmaps.cpp arrivals.cpp)
 list(TRANSFORM VITRELLE_WEB_SOURCES PREPEND src/platform/web/)
 # The files are POSIX files in the page too: the Linux backend's files.cpp serves as it is.
 list(APPEND VITRELLE_WEB_SOURCES src/platform/sdl/files.cpp)
@@ -38,6 +38,9 @@ list(APPEND VITRELLE_WEB_SOURCES src/platform/shared/messages.cpp)
 add_library(vitrelle_platform_web STATIC ${VITRELLE_WEB_SOURCES} ${VITRELLE_WEB_GLYPHS})
 target_include_directories(vitrelle_platform_web PUBLIC src PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(vitrelle_platform_web PRIVATE ${VITRELLE_WARNINGS})
+# The page's files.cpp waits for a data file still on its way (arrivals.cpp); the model
+# tool's worker, which links files.cpp too, has all its files from the start.
+target_compile_definitions(vitrelle_platform_web PRIVATE VITRELLE_WEB_ARRIVALS)
 
 # Errors travel as C++ exceptions (out of the window procedure, into the program body).
 foreach(target vitrelle_core vitrelle_platform_web)
@@ -60,9 +63,22 @@ file(WRITE ${CMAKE_BINARY_DIR}/library-functions.json "[\"$Browser\"]\n")
 add_executable(vitrelle src/app/main.cpp)
 target_compile_options(vitrelle PRIVATE ${VITRELLE_WARNINGS} -fexceptions)
 target_link_libraries(vitrelle PRIVATE vitrelle_core vitrelle_platform_web)
+# The data in two packages: what the first frame reads (the room's pictures, the three
+# models of the start and the settings) in vitrelle.data, loaded before the program starts;
+# the other models after the first frame, in vitrelle-more.HASH.data, which the page
+# fetches (src/platform/web/page/vitrelle-offline.js). Every picture is read at the start.
+set(VITRELLE_WEB_DATA ${CMAKE_BINARY_DIR}/web-data)
+set(VITRELLE_WEB_FIRST_FILES config.ini bmp model/teaport.txt model/plant.txt model/box.txt)
+find_program(VITRELLE_PYTHON NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+add_custom_target(web-data
+  COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/web-page.py data ${VITRELLE_WEB_RUN}
+          ${VITRELLE_WEB_DATA} ${VITRELLE_WEB_PAGE} ${VITRELLE_WEB_FIRST_FILES}
+  BYPRODUCTS ${VITRELLE_WEB_DATA}/vitrelle-more.json
+  COMMENT "Splitting the run folder into the page's two data packages" VERBATIM)
+add_dependencies(web-data web-host-tools)
 set_target_properties(vitrelle PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VITRELLE_WEB_PAGE}
-  LINK_DEPENDS "${VITRELLE_WEB_RUN}/config.ini;${CMAKE_SOURCE_DIR}/src/platform/web/start.js")
-add_dependencies(vitrelle web-host-tools)
+  LINK_DEPENDS "${VITRELLE_WEB_DATA}/vitrelle-more.json;${VITRELLE_WEB_RUN}/config.ini;${CMAKE_SOURCE_DIR}/src/platform/web/start.js")
+add_dependencies(vitrelle web-host-tools web-data)
 # An error names the code address it was raised from (__builtin_return_address), which
 # needs the offset converter.
 # The loop keeps its shape: each swap hands the browser its turn (ASYNCIFY), and so does a
@@ -80,10 +96,14 @@ target_link_options(vitrelle PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library-functions.json
   --post-js ${CMAKE_SOURCE_DIR}/src/platform/web/start.js
-  "SHELL:--preload-file ${VITRELLE_WEB_RUN}@/vitrelle")
+  "SHELL:--preload-file ${VITRELLE_WEB_DATA}/first@/vitrelle"
+  "SHELL:--preload-file ${VITRELLE_WEB_DATA}/vitrelle-more.json@/vitrelle-more.json")
 
 # The page beside the program.
 file(GLOB VITRELLE_WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/page/*)
+# The service worker's source is a template, written out below.
+set(VITRELLE_WEB_SW_TEMPLATE ${CMAKE_SOURCE_DIR}/src/platform/web/page/vitrelle-sw.js)
+list(REMOVE_ITEM VITRELLE_WEB_PAGE_FILES ${VITRELLE_WEB_SW_TEMPLATE})
 set(page_outputs)
 foreach(file ${VITRELLE_WEB_PAGE_FILES})
   get_filename_component(name ${file} NAME)
@@ -93,3 +113,23 @@ foreach(file ${VITRELLE_WEB_PAGE_FILES})
   list(APPEND page_outputs ${VITRELLE_WEB_PAGE}/${name})
 endforeach()
 add_custom_target(web-page ALL DEPENDS ${page_outputs})
+
+# The icons of the installed page, drawn by the same script as the Windows and Linux ones.
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/vitrelle-icon-${size}.png
+    COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/packaging/make-icon.py
+            --png ${VITRELLE_WEB_PAGE}/vitrelle-icon-${size}.png --png-size ${size}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/make-icon.py VERBATIM)
+endforeach()
+add_custom_target(web-icons ALL DEPENDS ${VITRELLE_WEB_PAGE}/vitrelle-icon-192.png ${VITRELLE_WEB_PAGE}/vitrelle-icon-512.png)
+
+# The service worker last, from every file the page folder holds by then (its version is
+# made from their bytes; the file is rewritten only when that changes).
+add_custom_target(web-service-worker ALL
+  COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/web-page.py service-worker
+          ${VITRELLE_WEB_SW_TEMPLATE} ${VITRELLE_WEB_PAGE}
+  COMMENT "Writing the page's service worker" VERBATIM)
+add_dependencies(web-service-worker vitrelle web-page web-icons web-data)
+if(TARGET vitrelle-model)
+  add_dependencies(web-service-worker vitrelle-model)
+endif()

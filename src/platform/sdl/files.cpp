@@ -20,6 +20,10 @@
 
 #include "platform/platform.h"
 
+#ifdef VITRELLE_WEB_ARRIVALS
+extern "C" void vitrelle_web_wait_for_arrival(const char* path);
+#endif
+
 namespace plat {
 
 namespace {
@@ -50,6 +54,10 @@ std::string NativePath(const std::string& name) {
   std::string path = name;
   for (std::size_t i = from; i < path.size(); ++i)
     if (path[i] == '\\') path[i] = '/';
+#ifdef VITRELLE_WEB_ARRIVALS
+  // In the page, a data file still on its way waits for its bytes (web/arrivals.cpp).
+  vitrelle_web_wait_for_arrival(path.c_str());
+#endif
   return path;
 }
 
