@@ -15,21 +15,22 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/shared/jobs.h"
 
 namespace plat {
 
 namespace {
 
-// The jobs that run: the handle is the slot's index + 1. One runs at a time in practice.
+// The jobs that run (platform/shared/jobs.h keeps the slots). One runs at a time in practice.
 struct Job {
   pid_t pid = 0;
   int errorFd = -1;  // read end of the child's standard error; -1 once it is at its end
   bool exited = false;
   int status = 0;
   std::int64_t exitedAt = 0;  // ms, monotonic
+  bool Running() const { return pid > 0; }
 };
-constexpr std::size_t kMaxJobs = 4;
-Job jobs[kMaxJobs];
+Job jobs[shared::kMaxJobs];
 
 std::int64_t NowMs() {
   timespec t{};
@@ -37,14 +38,10 @@ std::int64_t NowMs() {
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// How long the pipe may stay open after the program ended (a reader of its own that
-// has not let go yet) before its end counts all the same.
-constexpr std::int64_t kPipeGraceMs = 1000;
+Job* Find(Handle job) { return shared::FindJob(jobs, job); }
 
-Job* Find(Handle job) {
-  if (job == 0 || job > kMaxJobs) return nullptr;
-  Job& j = jobs[job - 1];
-  return j.pid > 0 ? &j : nullptr;
+ProgramEnd StartFailure(int error) {
+  return shared::StartFailure(static_cast<std::uint32_t>(error), {ENOENT, ENOTDIR}, {EACCES, EPERM});
 }
 
 void CloseFd(int& fd) {
@@ -66,34 +63,11 @@ bool Drain(int fd, std::string& text) {
   }
 }
 
-ProgramEnd StartFailure(int error) {
-  ProgramEnd end;
-  end.code = static_cast<std::uint32_t>(error);
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      end.kind = ProgramEnd::Kind::NotFound;
-      break;
-    case EACCES:
-    case EPERM:
-      end.kind = ProgramEnd::Kind::NotAllowed;
-      break;
-    default:
-      end.kind = ProgramEnd::Kind::NotStarted;
-      break;
-  }
-  return end;
-}
-
 }  // namespace
 
 Handle StartProgram(const std::string& program, const std::vector<std::string>& args, ProgramEnd& failure) {
   std::size_t slot = 0;
-  while (slot < kMaxJobs && jobs[slot].pid > 0) ++slot;
-  if (slot == kMaxJobs) {
-    failure = StartFailure(EAGAIN);
-    return 0;
-  }
+  if (!shared::FreeJobSlot(jobs, slot, failure, StartFailure(EAGAIN))) return 0;
   std::vector<std::string> argvText;
   argvText.push_back(program);
   argvText.insert(argvText.end(), args.begin(), args.end());
@@ -166,11 +140,8 @@ Handle StartProgram(const std::string& program, const std::vector<std::string>& 
 }
 
 bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {
-  Job* j = Find(job);
-  if (j == nullptr) {
-    end = ProgramEnd{ProgramEnd::Kind::Failed, 0};
-    return true;
-  }
+  Job* j = shared::JobToPoll(jobs, job, end);
+  if (j == nullptr) return true;
   if (j->errorFd >= 0 && !Drain(j->errorFd, text)) CloseFd(j->errorFd);
   if (!j->exited) {
     int status = 0;
@@ -183,11 +154,8 @@ bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {
   }
   // A reader the tool started may still hold the pipe for a moment after the tool ended;
   // the end counts once both are seen, or once the grace is over.
-  if (!j->exited) return false;
-  if (j->errorFd >= 0) {
-    if (NowMs() - j->exitedAt < kPipeGraceMs) return false;
-    CloseFd(j->errorFd);
-  }
+  if (!j->exited || !shared::EndCounts(j->errorFd >= 0, NowMs() - j->exitedAt)) return false;
+  CloseFd(j->errorFd);
   if (WIFSIGNALED(j->status)) {
     end = ProgramEnd{ProgramEnd::Kind::Crashed, static_cast<std::uint32_t>(WTERMSIG(j->status))};
   } else {
@@ -200,14 +168,15 @@ bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {
 void CancelProgram(Handle job) {
   Job* j = Find(job);
   if (j == nullptr) return;
-  CloseFd(j->errorFd);
+  // The whole group: the tool and its reader, which would otherwise wait to notice; then
+  // the pipe, which no one writes to any more.
   if (!j->exited) {
-    // The whole group: the tool and its reader, which would otherwise wait to notice.
     ::kill(-j->pid, SIGKILL);
     ::kill(j->pid, SIGKILL);
     while (::waitpid(j->pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
+  CloseFd(j->errorFd);
   *j = Job{};
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/shared/jobs.h"
 
 namespace plat {
 
@@ -38,25 +39,18 @@ std::string Quoted(const std::string& arg) {
   return out;
 }
 
-// The jobs that run: the handle is the slot's index + 1.
+// The jobs that run (platform/shared/jobs.h keeps the slots).
 struct Job {
   HANDLE process = nullptr;
   HANDLE readEnd = nullptr;  // nullptr once the pipe is at its end
   bool exited = false;
   DWORD code = 0;
   ULONGLONG exitedAt = 0;
+  bool Running() const { return process != nullptr; }
 };
-constexpr std::size_t kMaxJobs = 4;
-Job jobs[kMaxJobs];
+Job jobs[shared::kMaxJobs];
 
-// How long the pipe may stay open after the program ended before its end counts.
-constexpr ULONGLONG kPipeGraceMs = 1000;
-
-Job* Find(Handle job) {
-  if (job == 0 || job > kMaxJobs) return nullptr;
-  Job& j = jobs[job - 1];
-  return j.process != nullptr ? &j : nullptr;
-}
+Job* Find(Handle job) { return shared::FindJob(jobs, job); }
 
 void Close(HANDLE& h) {
   if (h != nullptr) CloseHandle(h);
@@ -78,33 +72,15 @@ bool Drain(HANDLE pipe, std::string& text) {
 }
 
 ProgramEnd StartFailure(DWORD error) {
-  ProgramEnd end;
-  end.code = error;
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      end.kind = ProgramEnd::Kind::NotFound;
-      break;
-    case ERROR_ACCESS_DENIED:
-      end.kind = ProgramEnd::Kind::NotAllowed;
-      break;
-    default:
-      end.kind = ProgramEnd::Kind::NotStarted;
-      break;
-  }
-  return end;
+  return shared::StartFailure(error, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME},
+                              {ERROR_ACCESS_DENIED});
 }
 
 }  // namespace
 
 Handle StartProgram(const std::string& program, const std::vector<std::string>& args, ProgramEnd& failure) {
   std::size_t slot = 0;
-  while (slot < kMaxJobs && jobs[slot].process != nullptr) ++slot;
-  if (slot == kMaxJobs) {
-    failure = StartFailure(ERROR_TOO_MANY_OPEN_FILES);
-    return 0;
-  }
+  if (!shared::FreeJobSlot(jobs, slot, failure, StartFailure(ERROR_TOO_MANY_OPEN_FILES))) return 0;
   std::string commandLine = Quoted(program);
   for (const std::string& a : args) {
     commandLine += ' ';
@@ -148,22 +124,18 @@ Handle StartProgram(const std::string& program, const std::vector<std::string>& 
 }
 
 bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {
-  Job* j = Find(job);
-  if (j == nullptr) {
-    end = ProgramEnd{ProgramEnd::Kind::Failed, 0};
-    return true;
-  }
+  Job* j = shared::JobToPoll(jobs, job, end);
+  if (j == nullptr) return true;
   if (j->readEnd != nullptr && !Drain(j->readEnd, text)) Close(j->readEnd);
   if (!j->exited && WaitForSingleObject(j->process, 0) == WAIT_OBJECT_0) {
     j->exited = true;
     if (!GetExitCodeProcess(j->process, &j->code)) j->code = 0xFFFFFFFFu;
     j->exitedAt = GetTickCount64();
   }
-  if (!j->exited) return false;
-  if (j->readEnd != nullptr) {
-    if (GetTickCount64() - j->exitedAt < kPipeGraceMs) return false;
-    Close(j->readEnd);
-  }
+  if (!j->exited ||
+      !shared::EndCounts(j->readEnd != nullptr, static_cast<std::int64_t>(GetTickCount64() - j->exitedAt)))
+    return false;
+  Close(j->readEnd);
   // An exception that ended the process leaves its code (an NTSTATUS, 0xC0000005 and the
   // like) as the exit code.
   const bool crashed = (j->code & 0xF0000000u) == 0xC0000000u;
