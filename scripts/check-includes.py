@@ -7,7 +7,7 @@ resolves it and must land in a layer its file may use:
   assets -> base, seam                  base -> base only
   seam (platform/platform.h) -> nothing of ours
   a backend (platform/<name>/) -> seam, base, its own folder, platform/shared/
-  platform/shared/ (what the Linux and web backends share) -> seam, base, itself
+  platform/shared/ (what backends share) -> seam, base, itself
   tools, bench, fuzz -> src/ and tools/, never tests/
 In src/, window-system headers (<windows.h>, <SDL.h>, <X11/...>, FreeType, fontconfig,
 Emscripten's) belong to the backends alone (not to platform/shared/), and OpenGL comes through base/glinc.h.
