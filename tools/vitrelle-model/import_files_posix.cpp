@@ -105,7 +105,13 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
   const mode_t mask = ::umask(0);
   ::umask(mask);
   const mode_t mode = 0666 & ~mask;
+#ifdef __EMSCRIPTEN__
+  // The in-memory file system's umask is no guide (its files are for the worker's reply
+  // alone): the file keeps the mode mkstemp gave it, which the reply can read.
+  bool ok = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+#else
   bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+#endif
   if (!ok) why = Errno("cannot write");
   if (::close(fd) != 0 && ok) ok = false, why = Errno("cannot write");
   bool renamed = false;
