@@ -31,8 +31,9 @@ add_custom_command(OUTPUT ${VITRELLE_WEB_GLYPHS}
 set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp dialogs.cpp font.cpp fpu.cpp
     process.cpp keys.cpp gl_layer.cpp mipmaps.cpp arrivals.cpp)
 list(TRANSFORM VITRELLE_WEB_SOURCES PREPEND src/platform/web/)
-# The files are POSIX files in the page too: the Linux backend's files.cpp serves as it is.
-list(APPEND VITRELLE_WEB_SOURCES src/platform/sdl/files.cpp)
+# The files are POSIX files in the page too, and the command line's answer goes to the
+# standard streams: the Linux backend's files.cpp and console.cpp serve as they are.
+list(APPEND VITRELLE_WEB_SOURCES src/platform/sdl/files.cpp src/platform/sdl/console.cpp)
 # The window's messages, shared with the Linux backend.
 list(APPEND VITRELLE_WEB_SOURCES src/platform/shared/messages.cpp)
 add_library(vitrelle_platform_web STATIC ${VITRELLE_WEB_SOURCES} ${VITRELLE_WEB_GLYPHS})

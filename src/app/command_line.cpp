@@ -1,7 +1,8 @@
 // The program's command line: help, version and usage errors, answered before any window.
 #include "app/command_line.h"
 
-#include <cstdio>
+#include "platform/platform.h"
+
 #include <string_view>
 #include <utility>
 
@@ -70,13 +71,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 int AnswerCommandLine(const CommandLine& line) {
   switch (line.action) {
     case CommandLine::Action::Help:
-      std::fputs(kProgramUsage, stdout);
+      plat::WriteCommandLineText(kProgramUsage, false);
       return 0;
     case CommandLine::Action::Version:
-      std::printf("vitrelle %s\n", VITRELLE_VERSION);
+      plat::WriteCommandLineText(std::string("vitrelle ") + VITRELLE_VERSION + "\n", false);
       return 0;
     case CommandLine::Action::UsageError:
-      std::fprintf(stderr, "vitrelle: %s\nTry 'vitrelle --help' for more information.\n", line.message.c_str());
+      plat::WriteCommandLineText(
+          "vitrelle: " + line.message + "\nTry 'vitrelle --help' for more information.\n", true);
       return 2;
     case CommandLine::Action::Run:
       break;

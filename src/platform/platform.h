@@ -129,6 +129,7 @@ inline constexpr std::uint32_t kWsExAppWindowEdge = 0x40100;
 
 // Message box flags, Win32 values.
 inline constexpr std::uint32_t kMbOkIconError = 0x10;       // MB_OK | MB_ICONERROR
+inline constexpr std::uint32_t kMbOkIconInformation = 0x40;  // MB_OK | MB_ICONINFORMATION
 inline constexpr std::uint32_t kMbIconStopTaskModal = 0x2010;  // MB_ICONSTOP | MB_TASKMODAL
 
 // Display-mode switch result meaning "failed"; every other value counts as success.
@@ -189,6 +190,11 @@ void ReleaseMouse();
 // --- dialogs --------------------------------------------------------------------------
 // A modal box with no owner window and an OK button; returns when the user closed it.
 void ShowMessageBox(const char* text, const char* title, std::uint32_t flags);
+// The command line's answer (help, version, a usage error), written as is: on standard
+// output, or on standard error when isError. A Windows program started from a console
+// writes to that console; with no console and no standard handles it shows the text in a
+// box (an error box when isError).
+void WriteCommandLineText(const std::string& text, bool isError);
 
 // --- program file, directories, files -------------------------------------------------
 std::string ModuleFileName();  // full path of the program file

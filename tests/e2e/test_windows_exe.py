@@ -41,16 +41,9 @@ class WindowsTarget(scenarios.Target):
 
 
 def main() -> int:
-    exe = xh.windows_exe()
-    if not exe.is_file():
-        print(f"NOT RUN: {exe} does not exist; build it with\n"
-              f"  cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake\n"
-              f"  cmake --build build-windows", flush=True)
-        return xh.EXIT_NOT_RUN
-    missing = xh.require_commands("Xvfb", "xdotool", "xwininfo", "import", "convert", "wine", "wineboot", "wineserver")
-    if missing:
-        print(f"NOT RUN: missing commands: {', '.join(missing)}", flush=True)
-        return xh.EXIT_NOT_RUN
+    not_run = xh.windows_exe_not_run("Xvfb", "xdotool", "xwininfo", "import", "convert", "wine", "wineboot", "wineserver")
+    if not_run is not None:
+        return not_run
     return scenarios.run(WindowsTarget())
 
 

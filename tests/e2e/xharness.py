@@ -769,6 +769,22 @@ def windows_exe() -> Path:
     return Path(env) if env else source_dir() / "build-windows" / "vitrelle.exe"
 
 
+def windows_exe_not_run(*commands: str) -> int | None:
+    """EXIT_NOT_RUN, after saying why, when the exe is not built or a command is missing;
+    None when a Windows test can run."""
+    exe = windows_exe()
+    if not exe.is_file():
+        print(f"NOT RUN: {exe} does not exist; build it with\n"
+              f"  cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake\n"
+              f"  cmake --build build-windows", flush=True)
+        return EXIT_NOT_RUN
+    missing = require_commands(*commands)
+    if missing:
+        print(f"NOT RUN: missing commands: {', '.join(missing)}", flush=True)
+        return EXIT_NOT_RUN
+    return None
+
+
 def linux_exe() -> Path:
     return build_dir() / "vitrelle"
 
