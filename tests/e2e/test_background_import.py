@@ -116,6 +116,21 @@ def expect_line(run: parity.Run, what: str) -> None:
     xh.log(f"{what}: {line_pixels(shot, g)} pixels of the import line")
 
 
+def expect_model_after(run: parity.Run, delay_ms: int, state: parity.State, what: str) -> None:
+    """The import line gone, the frame in state with the run's references, no box; then the
+    program ends and leaves no temporary file."""
+    session = run.session
+    session.wait_for_screen(lambda s: line_pixels(s, run.geometry) == 0, "the import line gone after the import",
+                            timeout=delay_ms / 1000 + 60)
+    run.expect(state, what)
+    if session.windows_titled("Vitrelle"):
+        raise AssertionError("a box came up after the import")
+    run.finish()
+    left = run.slow.temporary_files(session)  # type: ignore[attr-defined]
+    if left:
+        raise AssertionError(f"temporary files left: {left}")
+
+
 def imported_while_the_room_runs(session: xh.XSession, program: parity.Program, delay_ms: int) -> None:
     run = start_slow(session, program, delay_ms)
     file_model, run.reference_data = run.reference_data, run.data
@@ -130,15 +145,7 @@ def imported_while_the_room_runs(session: xh.XSession, program: parity.Program, 
                              f"({time.monotonic() - started:.1f} s; the reader waits {delay_ms} ms)")
     # Then the file's model, still as a hologram; the line goes.
     run.reference_data = file_model
-    session.wait_for_screen(lambda s: line_pixels(s, run.geometry) == 0, "the import line gone after the import",
-                            timeout=delay_ms / 1000 + 60)
-    run.expect(parity.State(hologram=True), "the file's model after the import")
-    if session.windows_titled("Vitrelle"):
-        raise AssertionError("a box came up after the import")
-    run.finish()
-    left = run.slow.temporary_files(session)  # type: ignore[attr-defined]
-    if left:
-        raise AssertionError(f"temporary files left: {left}")
+    expect_model_after(run, delay_ms, parity.State(hologram=True), "the file's model after the import")
 
 
 def second_drop_during_an_import(session: xh.XSession, program: parity.Program, delay_ms: int) -> None:
@@ -183,15 +190,7 @@ def second_drop_during_an_import(session: xh.XSession, program: parity.Program, 
     xh.log(f"second import: tool processes {tools}")
     # The second file's model, once its import ends.
     run.reference_data = second_ref
-    session.wait_for_screen(lambda s: line_pixels(s, run.geometry) == 0, "the import line gone after the import",
-                            timeout=delay_ms / 1000 + 60)
-    run.expect(parity.START, "the second file's model after the import")
-    if session.windows_titled("Vitrelle"):
-        raise AssertionError("a box came up after the import")
-    run.finish()
-    left = run.slow.temporary_files(session)  # type: ignore[attr-defined]
-    if left:
-        raise AssertionError(f"temporary files left: {left}")
+    expect_model_after(run, delay_ms, parity.START, "the second file's model after the import")
 
 
 def parent(pid: int) -> int:
