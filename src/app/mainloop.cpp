@@ -83,7 +83,8 @@ void RunMainLoop() {
   // frames on standard error when it ends.
   const bool measure = std::getenv("VITRELLE_FRAME_GAPS") != nullptr;
   using Clock = std::chrono::steady_clock;
-  Clock::time_point last = Clock::now();
+  Clock::time_point last{};
+  bool framed = false;  // the first frame has no frame before it: its start-up is no gap
   double longest = 0.0;
   long measured = 0;
   plat::Message msg;
@@ -103,11 +104,12 @@ void RunMainLoop() {
       done = RunIdleFrame();
       if (measure) {
         const Clock::time_point now = Clock::now();
-        if (importing) {
+        if (importing && framed) {
           longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
           ++measured;
         }
         last = now;
+        framed = true;
       }
     }
   }

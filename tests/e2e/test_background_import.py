@@ -16,6 +16,7 @@ from __future__ import annotations
 import atexit
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -24,6 +25,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import test_drag_and_drop as dnd  # noqa: E402
 import test_parity as parity  # noqa: E402
 import xharness as xh  # noqa: E402
 
@@ -114,6 +116,21 @@ def expect_line(run: parity.Run, what: str) -> None:
     xh.log(f"{what}: {line_pixels(shot, g)} pixels of the import line")
 
 
+def expect_model_after(run: parity.Run, delay_ms: int, state: parity.State, what: str) -> None:
+    """The import line gone, the frame in state with the run's references, no box; then the
+    program ends and leaves no temporary file."""
+    session = run.session
+    session.wait_for_screen(lambda s: line_pixels(s, run.geometry) == 0, "the import line gone after the import",
+                            timeout=delay_ms / 1000 + 60)
+    run.expect(state, what)
+    if session.windows_titled("Vitrelle"):
+        raise AssertionError("a box came up after the import")
+    run.finish()
+    left = run.slow.temporary_files(session)  # type: ignore[attr-defined]
+    if left:
+        raise AssertionError(f"temporary files left: {left}")
+
+
 def imported_while_the_room_runs(session: xh.XSession, program: parity.Program, delay_ms: int) -> None:
     run = start_slow(session, program, delay_ms)
     file_model, run.reference_data = run.reference_data, run.data
@@ -128,15 +145,59 @@ def imported_while_the_room_runs(session: xh.XSession, program: parity.Program, 
                              f"({time.monotonic() - started:.1f} s; the reader waits {delay_ms} ms)")
     # Then the file's model, still as a hologram; the line goes.
     run.reference_data = file_model
-    session.wait_for_screen(lambda s: line_pixels(s, run.geometry) == 0, "the import line gone after the import",
-                            timeout=delay_ms / 1000 + 60)
-    run.expect(parity.State(hologram=True), "the file's model after the import")
-    if session.windows_titled("Vitrelle"):
-        raise AssertionError("a box came up after the import")
-    run.finish()
-    left = run.slow.temporary_files(session)  # type: ignore[attr-defined]
+    expect_model_after(run, delay_ms, parity.State(hologram=True), "the file's model after the import")
+
+
+def second_drop_during_an_import(session: xh.XSession, program: parity.Program, delay_ms: int) -> None:
+    """A file dragged onto the window while another imports: the first import ends (its tool
+    and reader, its temporary file), one tool runs for the second, whose model then shows."""
+    run = start_slow(session, program, delay_ms)
+    second = "Downloads/second pyramid.obj"
+    (run.data / second).parent.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(parity.corpus_file("pyramid.obj"), run.data / second)
+    second_ref = run.data / "reference-second"
+    for part in ("bmp", "model"):
+        shutil.copytree(run.data / part, second_ref / part)
+    done = subprocess.run([str(parity.model_tool()), "import", str(run.data / second),
+                           str(second_ref / "model" / "teaport.txt"), "--force"],
+                          capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        raise xh.HarnessError(f"vitrelle-model import {second}: {done.stderr}")
+    expect_line(run, "the import line of the first file")
+    first_tools = tool_processes(run)
+    first_temp = run.slow.temporary_files(session)  # type: ignore[attr-defined]
+    if not first_tools or not first_temp:
+        raise AssertionError(f"the first import is not running: tools {first_tools}, temporary files {first_temp}")
+    xh.log(f"first import: tool processes {first_tools}, temporary files {[p.name for p in first_temp]}")
+    dnd.drag_onto_window(run, run.data / second)
+    deadline = time.monotonic() + 2.0  # the first's end is asked at the drop; allow a moment
+    while time.monotonic() < deadline:
+        tools = tool_processes(run)
+        if not any(p in tools for p in first_tools) and not any(p.exists() for p in first_temp):
+            break
+        time.sleep(0.05)
+    tools = tool_processes(run)
+    alive = [p for p in first_tools if p in tools]
+    if alive:
+        raise AssertionError(f"the first import's tool processes still run after the second drop: {alive}")
+    left = [p for p in first_temp if p.exists()]
     if left:
-        raise AssertionError(f"temporary files left: {left}")
+        raise AssertionError(f"the first import's temporary files are still there: {left}")
+    assert run.process is not None
+    started_by_program = [p for p in tools if parent(p) == run.process.pid]
+    if len(started_by_program) != 1:
+        raise AssertionError(f"{len(started_by_program)} model tools run for the second file (one expected): {tools}")
+    xh.log(f"second import: tool processes {tools}")
+    # The second file's model, once its import ends.
+    run.reference_data = second_ref
+    expect_model_after(run, delay_ms, parity.START, "the second file's model after the import")
+
+
+def parent(pid: int) -> int:
+    try:
+        return int(Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[1])
+    except (OSError, ValueError, IndexError):
+        return 0
 
 
 def ended_during_an_import(session: xh.XSession, program: parity.Program, how: str) -> None:
@@ -214,6 +275,14 @@ def main() -> int:
             (f"a close request during an import: exit 0 at once, nothing left [{p.name}]",
              lambda s, p=p: ended_during_an_import(s, p, "close")),
         ]
+    if any(p.name == "linux" for p in programs):
+        dnd.PYTHON = dnd.gtk_python() or ""
+        if not dnd.PYTHON:
+            print("FAIL: no Python with GTK 3 (python3-gi, gir1.2-gtk-3.0) for the drag source", flush=True)
+            return 1
+        linux = next(p for p in programs if p.name == "linux")
+        cases.append(("a second file dropped during an import: the first ends, the second shows [linux]",
+                      lambda s, p=linux: second_drop_during_an_import(s, p, DELAYS[p.name])))
     with xh.XSession("background_import", screen=f"{parity.SCREEN[0]}x{parity.SCREEN[1]}x24") as session:
         return xh.run_cases(session, cases, overall_timeout=540.0)
 

@@ -83,7 +83,7 @@ def drawing_process(run: parity.Run) -> int:
     """The process that draws the window and answers its XDND messages: the program itself,
     or under Wine the exe's own process among those the wine command started."""
     assert run.process is not None
-    if isinstance(run.program, parity.Linux):
+    if run.program.name == "linux":  # also a program wrapped by another test
         return run.process.pid
     group = os.getpgid(run.process.pid)
     for entry in Path("/proc").iterdir():
