@@ -109,6 +109,44 @@ TEST_F(SdlInput, SystemKeysFollowTheOrderOfTheKeyEvents) {
   }
 }
 
+// The loss of the keyboard (the page's blur, Alt+Tab) lets every held key go: each as the
+// kind of message it went down as, so that the window procedure, which keeps only plain
+// keys, holds none; and the keys pressed afterwards are plain keys again.
+TEST_F(SdlInput, LosingTheKeyboardLetsEveryKeyGoAsItWentDown) {
+  struct Step {
+    SDL_Scancode sc;
+    bool down;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> held;
+    std::vector<Got> released;
+  };
+  const auto alt = SDL_SCANCODE_LALT, ctrl = SDL_SCANCODE_LCTRL, five = SDL_SCANCODE_5, w = SDL_SCANCODE_W;
+  const Case cases[] = {
+      {"Alt+Tab: Alt alone", {{alt, true}}, {{kSysUp, 18}}},
+      {"W held, then Alt", {{w, true}, {alt, true}}, {{kUp, 87}, {kSysUp, 18}}},
+      {"Alt+5", {{alt, true}, {five, true}}, {{kSysUp, 53}, {kUp, 18}}},
+      {"Ctrl+Alt", {{ctrl, true}, {alt, true}}, {{kUp, 17}, {kUp, 18}}},
+      {"F10", {{SDL_SCANCODE_F10, true}}, {{kSysUp, 121}}},
+      {"W held, Alt pressed and let go", {{w, true}, {alt, true}, {alt, false}}, {{kUp, 87}}},
+      {"nothing held", {}, {}},
+  };
+  for (const Case& c : cases) {
+    plat::sdl::ResetMessageState();
+    for (const Step& s : c.held) Key(s.sc, s.down);
+    Drain();
+    plat::sdl::ReleaseHeldKeys();
+    EXPECT_EQ(Keys(), c.released) << c.what;
+    plat::sdl::ReleaseHeldKeys();
+    EXPECT_EQ(Keys(), std::vector<Got>{}) << c.what << ": released twice";
+    Key(SDL_SCANCODE_2, true);
+    Key(SDL_SCANCODE_2, false);
+    Key(SDL_SCANCODE_ESCAPE, true);
+    EXPECT_EQ(Keys(), (std::vector<Got>{{kDown, 50}, {kUp, 50}, {kDown, 27}})) << c.what << ": keys afterwards";
+  }
+}
+
 TEST_F(SdlInput, VirtualKeyCodes) {
   struct Case {
     const char* what;

@@ -320,6 +320,43 @@ test('keys held when the page loses the keyboard are let go: blur, a hidden page
   await page.close();
 });
 
+test('after Alt+Tab keys are plain keys again: 2 chooses model 2, W walks, W held through it stops, Escape ends', async () => {
+  const page = await openPage();
+  // Alt+Tab: the page sees Alt go down, then loses the keyboard; Alt goes up in the other
+  // window. Alt is sent through the protocol, so that the page's keyboard does not keep it
+  // held for the keys after it.
+  const client = await page.createCDPSession();
+  const altDown = () => client.send('Input.dispatchKeyEvent',
+                                    {type: 'rawKeyDown', key: 'Alt', code: 'AltLeft', windowsVirtualKeyCode: 18, modifiers: 1});
+  const away = async () => {
+    await h.nextFrames(page, 2);
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await h.nextFrames(page, 2);
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  };
+  await altDown();
+  await away();
+  await press(page, 'Digit2');
+  await expectState(page, {model: 2}, 'key 2 after Alt+Tab');
+
+  await page.keyboard.down('KeyW');
+  await h.nextFrames(page, 5);
+  assert.ok(await stillness(page) > PIXEL_SHARE, 'W held after Alt+Tab did not walk');
+  // W held as Alt goes down and the page loses the keyboard: W went down as a plain key and
+  // must go up as one.
+  await altDown();
+  await away();
+  assert.ok(await stillness(page) <= PIXEL_SHARE, 'W held through Alt+Tab kept walking');
+  await page.keyboard.up('KeyW');
+  await client.detach();
+
+  await page.keyboard.down('Escape');
+  await h.waitFor(page, () => window.vitrelle.state === 'ended', 'the end after Escape held after Alt+Tab', 30000);
+  await page.keyboard.up('Escape');
+  assert.strictEqual((await h.pageState(page)).exitCode, 0);
+  await page.close();
+});
+
 test('a drop puts every file into one folder and hands on its model file; the last drop wins', async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-web-drops.'));
   try {

@@ -17,6 +17,22 @@ namespace {
 // Signed distance on the wrapping clock: at or past due is >= 0.
 bool Due(std::uint32_t now, std::uint32_t due) { return static_cast<std::int32_t>(now - due) >= 0; }
 
+// The message of a key decided as a key or a system key; Alt and Ctrl change after it, so
+// that the message itself is decided by the state before it.
+void PushKey(WindowState& s, int vk, bool down, bool repeat, bool system) {
+  LParam lParam = kKeyRepeatOne;
+  if (system && (s.altDown || (vk == kVkAlt && down))) lParam |= kKeyContextAlt;
+  if (repeat || !down) lParam |= kKeyWasDown;
+  if (!down) lParam |= kKeyGoingUp;
+  if (vk == kVkAlt) s.altDown = down;
+  if (vk == kVkControl) s.ctrlDown = down;
+  // A repeat keeps the kind of its first press (only the last key pressed repeats).
+  if (down && !(repeat && s.keyHeld[vk])) s.keySystem[vk] = system;
+  s.keyHeld[vk] = down;
+  const std::uint32_t message = system ? (down ? kWmSysKeyDown : kWmSysKeyUp) : (down ? kWmKeyDown : kWmKeyUp);
+  PushMessage(message, static_cast<WParam>(vk), lParam);
+}
+
 }  // namespace
 
 LParam Coordinates(int x, int y) { return MakeLParam(static_cast<unsigned>(x), static_cast<unsigned>(y)); }
@@ -41,6 +57,7 @@ void ResetMessageState() {
   s.timerId = 0;
   s.altDown = s.ctrlDown = s.altAlone = false;
   for (bool& held : s.keyHeld) held = false;
+  for (bool& system : s.keySystem) system = false;
   s.dropPending = false;
 }
 
@@ -80,25 +97,16 @@ void KeyMessage(int vk, bool down, bool repeat) {
     system = true;
     s.altAlone = false;
   }
-  LParam lParam = kKeyRepeatOne;
-  if (system && (s.altDown || (vk == kVkAlt && down))) lParam |= kKeyContextAlt;
-  if (repeat || !down) lParam |= kKeyWasDown;
-  if (!down) lParam |= kKeyGoingUp;
-  // The modifiers change after their own message, so that the message itself is decided
-  // by the state before it.
-  if (vk == kVkAlt) s.altDown = down;
-  if (vk == kVkControl) s.ctrlDown = down;
-  s.keyHeld[vk] = down;
-  const std::uint32_t message = system ? (down ? kWmSysKeyDown : kWmSysKeyUp) : (down ? kWmKeyDown : kWmKeyUp);
-  PushMessage(message, static_cast<WParam>(vk), lParam);
+  PushKey(s, vk, down, repeat, system);
 }
 
 void ReleaseHeldKeys() {
   WindowState& s = Window();
-  // The others first, Alt last: a key released while Alt is still held goes up as the
-  // system key it went down as.
+  // Each key goes up as the kind of key it went down as, whatever Alt does now: a key
+  // pressed before Alt (W held through Alt+Tab) must reach the program as a plain release,
+  // or the program would still hold it. Alt last, by the usual rule for its release.
   for (int vk = 1; vk < 256; ++vk)
-    if (s.keyHeld[vk] && vk != kVkAlt) KeyMessage(vk, false, false);
+    if (s.keyHeld[vk] && vk != kVkAlt) PushKey(s, vk, false, false, s.keySystem[vk]);
   if (s.keyHeld[kVkAlt]) KeyMessage(kVkAlt, false, false);
   s.altDown = s.ctrlDown = s.altAlone = false;
 }

@@ -61,11 +61,13 @@ struct WindowState {
 
   // Alt and Ctrl as the key events so far have left them, and whether Alt went down
   // with no other key after it (its release is then a system key, else a plain key-up).
-  // Virtual keys held down, so that a loss of focus can let them all go.
+  // Virtual keys held down, and whether each went down as a system key, so that a loss
+  // of focus can let them all go, each as the kind of key the program saw go down.
   bool altDown = false;
   bool ctrlDown = false;
   bool altAlone = false;
   bool keyHeld[256] = {};
+  bool keySystem[256] = {};
 
   // A file dropped onto the window, until the program reads it (WM_DROPFILES, wParam 1).
   bool dropPending = false;
@@ -88,7 +90,8 @@ bool TakeNextMessage(Message& msg);
 // A key went down or up (vk 0 is no key): the key or system-key message by the rules above.
 void KeyMessage(int vk, bool down, bool repeat);
 // Every key still held goes up, Alt and Ctrl included, as when the window loses the
-// keyboard: no key stays down for a release that will come elsewhere.
+// keyboard: no key stays down for a release that will come elsewhere. Each goes up as the
+// kind of message it went down as (a key pressed before Alt as a plain key-up).
 void ReleaseHeldKeys();
 // A client point the mouse moved to: merged into a move still waiting, as Windows does.
 void MouseMoved(int x, int y);
