@@ -58,6 +58,7 @@ async function openPage(query = '') {
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
   page.log = log;
+  await page.bringToFront();  // a hidden page draws nothing
   await page.setViewport({width: SIZE[0], height: SIZE[1]});
   await page.goto(served.url + query, {waitUntil: 'load'});
   await h.waitFor(page, () => window.vitrelle && (window.vitrelle.state !== 'loading'), 'the program to start');
@@ -370,9 +371,9 @@ test('a drop puts every file into one folder and hands on its model file; the la
     const drop = await h.waitFor(page, () => window.vitrelle.lastDrop, 'the drop handed on');
     assert.deepStrictEqual(drop.files.slice().sort(), ['boat.mtl', 'boat.txt', 'hull.png']);
     assert.strictEqual(drop.model, `${drop.folder}/boat.txt`);
-    const there = await page.evaluate((dir) => FS.readdir(dir).filter((n) => n[0] !== '.').sort(), drop.folder);
-    assert.deepStrictEqual(there, ['boat.mtl', 'boat.txt', 'hull.png']);
     await expectState(page, {}, 'the dropped model text', dataShowing(work, knot));
+    // Once the model is read, the drop's files leave the tab's memory.
+    await h.waitFor(page, (dir) => !FS.analyzePath(dir).exists, 'the drop\'s folder gone', 10000, drop.folder);
 
     // A folder: its files, in their places, in the drop's folder.
     const folder = path.join(work, 'ship');
@@ -384,10 +385,8 @@ test('a drop puts every file into one folder and hands on its model file; the la
                                        'the folder handed on', 60000, drop.folder);
     assert.deepStrictEqual(folderDrop.files.slice().sort(), ['ship/ship.txt', 'ship/textures/deck.png']);
     assert.strictEqual(folderDrop.model, `${folderDrop.folder}/ship/ship.txt`);
-    const inFolder = await page.evaluate((dir) => [FS.readdir(`${dir}/ship`).filter((n) => n[0] !== '.').sort(),
-                                                   FS.readdir(`${dir}/ship/textures`).filter((n) => n[0] !== '.')],
-                                         folderDrop.folder);
-    assert.deepStrictEqual(inFolder, [['ship.txt', 'textures'], ['deck.png']]);
+    await h.waitFor(page, (dir) => !FS.analyzePath(dir).exists, 'the folder drop\'s files gone', 10000,
+                    folderDrop.folder);
 
     // A large drop, then at once a small one: the small one, dropped last, stays.
     await dropFiles(page, [{name: 'big.txt', bytes: teapot}, {name: 'big.bin', size: 48 << 20}]);
@@ -423,6 +422,8 @@ test('a file dropped while the page loads leaves the page where it is', async ()
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
   try {
+    // In front, so that the page is not hidden (a hidden page draws nothing).
+    await page.bringToFront();
     await page.setViewport({width: SIZE[0], height: SIZE[1]});
     await page.goto(slow.url, {waitUntil: 'domcontentloaded'});
     await page.evaluate(() => { window.stillHere = true; });
