@@ -189,16 +189,24 @@
     if (Module.vitrelleEvents) Module.vitrelleEvents.push({type: 6, text: model});
   }
 
-  window.addEventListener('dragover', function(e) { e.preventDefault(); });
-  window.addEventListener('drop', function(e) {
-    e.preventDefault();
-    if (hooks.state !== 'running') return;
+  // Files for the program from anywhere on the page (a drop, the file chooser, a link):
+  // `reading` is a promise of [{path, bytes}] (an error's message goes into a box). They
+  // are handed on in the order the calls came, whatever order their reading ends in.
+  hooks.handFiles = function(reading) {
+    if (hooks.state !== 'running') return Promise.resolve();
     var n = ++dropCount;
-    var reading = collect(e.dataTransfer);
     dropChain = dropChain.then(function() { return reading; })
         .then(function(files) { return handOn(n, files); },
               function(err) { return hooks.showDialog('Vitrelle', err.message, true); })
         .catch(function(err) { console.warn('drop: ' + err); });
+    return dropChain;
+  };
+
+  window.addEventListener('dragover', function(e) { e.preventDefault(); });
+  window.addEventListener('drop', function(e) {
+    e.preventDefault();
+    if (hooks.state !== 'running') return;
+    hooks.handFiles(collect(e.dataTransfer));
   });
 
   // --- the program ------------------------------------------------------------------
