@@ -66,8 +66,12 @@ async function launchBrowser() {
 }
 
 // Drops files onto the page at (x, y) through the DevTools protocol, as a file manager's
-// drag does: paths of real files or folders.
+// drag does: paths of real files or folders. The page must have shown a frame first: the
+// browser finds the page under a drag by what it has drawn, and a drag over a page that has
+// drawn nothing yet (one just starting to load) lands on no page, so the browser opens the
+// dropped file in a new tab of its own, and the page, now in the background, is hidden.
 async function dropPaths(page, paths, x = 100, y = 100) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const client = await page.createCDPSession();
   const data = {items: [], files: paths, dragOperationsMask: 1};
   for (const type of ['dragEnter', 'dragOver', 'drop']) {

@@ -413,10 +413,7 @@ test('a drop puts every file into one folder and hands on its model file; the la
   }
 });
 
-// Skipped for now: in about one run of three the program stops after its first frame here
-// (frames stay at 1, the drop never handed on); the cause is not found yet.
-test('a file dropped while the page loads leaves the page where it is',
-     {skip: 'stalls after the first frame in some runs: cause not found'}, async () => {
+test('a file dropped while the page loads leaves the page where it is', async () => {
   let release;
   const held = new Promise((r) => { release = r; });
   const slow = await h.serve(h.PAGE, {hold: (name) => (name === 'vitrelle.data' ? held : null)});
@@ -429,13 +426,21 @@ test('a file dropped while the page loads leaves the page where it is',
     await page.bringToFront();
     await page.setViewport({width: SIZE[0], height: SIZE[1]});
     await page.goto(slow.url, {waitUntil: 'domcontentloaded'});
-    await page.evaluate(() => { window.stillHere = true; });
+    // Added after the page's own listener, so it sees whether the page took the drop.
+    await page.evaluate(() => {
+      window.stillHere = true;
+      window.addEventListener('drop', (e) => { window.dropTaken = e.defaultPrevented; });
+    });
     await h.dropPaths(page, [path.join(DATA, 'model', 'box.txt')]);
+    await h.waitFor(page, () => window.dropTaken !== undefined, 'the drop to reach the page');
+    assert.strictEqual(await page.evaluate(() => window.dropTaken), true, 'the browser was left the drop');
     await new Promise((r) => setTimeout(r, 500));
     release();
     await h.waitFor(page, () => window.vitrelle && window.vitrelle.state === 'running', 'the program to start');
     assert.strictEqual(await page.evaluate(() => window.stillHere), true);
     assert.strictEqual(page.url(), slow.url);
+    const opened = (await browser.pages()).map((p) => p.url()).filter((u) => u.startsWith('file:'));
+    assert.deepStrictEqual(opened, [], 'the browser opened the dropped file itself');
     try {
       await h.nextFrames(page, 3, 20000);
     } catch (e) {
