@@ -506,6 +506,21 @@ class Output(Fixture):
         self.assertTrue(target.is_dir())
         self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["out.txt", "tri.obj"])
 
+    def test_a_signal_during_the_write_leaves_no_temporary_file(self):
+        # SIGTERM arrives in the middle of the write (from inside its fsync): the tool ends by
+        # it, and what it leaves is the whole file under its name or nothing, never a temporary
+        # file beside it.
+        whole = self.dir / "whole.txt"
+        self.assertEqual(self.tool(["import", self.src, whole]).returncode, 0)
+        out = self.dir / "out.txt"
+        env = dict(self.env, LD_PRELOAD=" ".join(filter(None, [self.env.get("LD_PRELOAD"),
+                                                                str(BUILD / "tests" / "libterm_in_fsync.so")])))
+        r = run(["import", self.src, out], env=env)
+        self.assertEqual(r.returncode, -signal.SIGTERM, r.stderr)
+        self.assertEqual(sorted(p.name for p in self.dir.iterdir() if p.name.startswith(".")), [])
+        if out.exists():
+            self.assertEqual(out.read_bytes(), whole.read_bytes())
+
     def test_missing_output_directory(self):
         r = self.tool(["import", self.src, self.dir / "nowhere" / "out.txt"])
         self.assertEqual(r.returncode, 1)

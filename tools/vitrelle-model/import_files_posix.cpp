@@ -3,8 +3,10 @@
 // the write that never leaves part of a file. A new file takes its name with link(), which
 // fails rather than replace one, and a backup is a second name for the old file; where
 // the file system has no hard links (FAT and exFAT, the browser's in-memory one) the name
-// is taken with an exclusive create and the backup is a copy.
+// is taken with an exclusive create and the backup is a copy. A signal that would end the
+// tool waits until the write is done or undone.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,28 @@ bool TakeNewName(const std::string& temp, const std::string& path, mode_t mode) 
   return false;
 }
 
+// Holds off the signals that end the tool from outside (the program cancelling an import,
+// a terminal's Ctrl+C) while it lives: one that comes during the write is delivered when
+// the write has finished or been undone, so that no temporary file is left behind.
+class HoldEndingSignals {
+ public:
+  HoldEndingSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+    held_ = ::sigprocmask(SIG_BLOCK, &ending, &before_) == 0;
+  }
+  ~HoldEndingSignals() {
+    if (held_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
+  HoldEndingSignals(const HoldEndingSignals&) = delete;
+  HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
+
+ private:
+  sigset_t before_;
+  bool held_ = false;
+};
+
 }  // namespace
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -97,6 +121,7 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temp = dir + "/." + name + ".XXXXXX";
+  const HoldEndingSignals hold;
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     why = Errno("cannot write in its directory");
