@@ -530,7 +530,7 @@ CASES = [
     Case("a model text file named on the command line", opened_then_digit, args=("ball.txt",),
          prepare=opened_text),
     Case("a GLB file named on the command line", start_view, args=("my model.glb",), prepare=opened_glb),
-    Case("a file that cannot be shown: the message, then the usual start", start_view, args=("broken.glb",),
+    Case("a file that cannot be shown: the usual start (the window opens first) and the message", start_view, args=("broken.glb",),
          prepare=broken_model, box="Unable to show the model broken.glb:"),
 ]
 
