@@ -163,5 +163,19 @@ function compare(a, b, tolerance, top = 0, bottom = Math.min(a.height, b.height)
 
 const START_CAMERA = [1.4, 7, 3.6, 0];
 
+// The corpus's GLB, and the reference for it: a copy of the data folder whose key-1 file is
+// the Linux tool's import of the GLB (a model handed to the page is drawn as the start
+// model is). Made in the folder work.
+function glbReference(work, dataDir) {
+  execFileSync('python3', [path.join(SOURCE, 'tests', 'tools', 'make_import_corpus.py'), path.join(work, 'in')],
+               {stdio: 'ignore'});
+  const ref = path.join(work, 'ref');
+  for (const part of ['bmp', 'model']) fs.cpSync(path.join(dataDir, part), path.join(ref, part), {recursive: true});
+  const glb = path.join(work, 'in', 'pyramid_twice.glb');
+  execFileSync(path.join(BUILD, 'tools', 'vitrelle-model', 'vitrelle-model'),
+               ['import', glb, path.join(ref, 'model', 'teaport.txt'), '--force'], {stdio: 'ignore'});
+  return {glb, ref};
+}
+
 module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, dropPaths, waitFor, pageState, nextFrames,
-                  readCanvas, readPng, writePng, reference, compare};
+                  readCanvas, readPng, writePng, reference, compare, glbReference};
