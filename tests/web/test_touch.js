@@ -27,49 +27,25 @@ const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36
   'Chrome/120.0.0.0 Mobile Safari/537.36';
 // The share of the picture's height, from the top, that the HUD may take on a phone.
 const HUD_SHARE = 0.3;
-// As in test_page.js: SwiftShader against OSMesa, colours rounded apart and polygon edges
-// decided apart; the frame-rate figure (top left) changes by itself.
-const CHANNEL_TOLERANCE = 8;
-const PIXEL_SHARE = 0.003;
-const FPS_FIGURE = {right: 96, bottom: 20};
 const DATA = path.join(h.BUILD, 'run');
 const START = h.START_CAMERA;
 const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model',
                ...[1, 2, 3, 4, 5, 6, 7, 8, 9, 0].map((n) => `Model ${n}`)];
 
-let browser;
-let served;
-
-function skip(why) {
-  console.log(`NOT RUN: ${why}`);
-  process.exit(77);
-}
-
-if (!fs.existsSync('/usr/bin/chromium') && !process.env.VITRELLE_CHROMIUM) skip('chromium is missing (scripts/install-deps.sh test)');
-if (!fs.existsSync(path.join(h.PAGE, 'index.html'))) skip(`no page at ${h.PAGE} (the web build makes it)`);
-
-test.before(async () => {
-  served = await h.serve(h.PAGE);
-  browser = await h.launchBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (served) served.server.close();
-});
+const run = h.browserTests(test);
 
 // The page on a device, loaded and drawing; page.touch(type, points) puts fingers down
 // and moves them (points: [{x, y, id}], every finger down) or lifts them (the fingers
 // lifted; none: all of them).
 async function openPage(device) {
-  const page = await browser.newPage();
+  const page = await run.browser.newPage();
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
   await page.bringToFront();  // a hidden page draws nothing
   if (device === PHONE || device === PHONE_WIDE) await page.setUserAgent(PHONE_AGENT);
   await page.setViewport(device);
-  await page.goto(served.url, {waitUntil: 'load'});
+  await page.goto(run.served.url, {waitUntil: 'load'});
   await h.waitFor(page, () => window.vitrelle && window.vitrelle.state !== 'loading', 'the program to start');
   const state = await h.pageState(page);
   assert.strictEqual(state.state, 'running', `the program did not run: ${JSON.stringify(state)}\n${log.join('\n')}`);
@@ -99,62 +75,21 @@ function buttonSelector(index) {
   return `#controls button[data-test-index="${index}"]`;
 }
 
-// Everything but the frame-rate figure: its rectangle is copied from the reference.
-function masked(frame, ref) {
-  const out = {width: frame.width, height: frame.height, data: Buffer.from(frame.data)};
-  for (let y = 0; y < Math.min(FPS_FIGURE.bottom, frame.height); ++y) {
-    const start = y * frame.width * 4;
-    ref.data.copy(out.data, start, start, start + Math.min(FPS_FIGURE.right, frame.width) * 4);
-  }
-  return out;
-}
-
-function keepFrames(label, frame, ref) {
-  const dir = process.env.VITRELLE_WEB_FRAMES;
-  if (!dir) return '';
-  fs.mkdirSync(dir, {recursive: true});
-  const slug = `touch_${label.replace(/[^A-Za-z0-9]+/g, '_').slice(0, 48)}`;
-  h.writePng(frame, path.join(dir, `${slug}.page.png`));
-  h.writePng(ref, path.join(dir, `${slug}.reference.png`));
-  return ` (frames in ${dir}/${slug}.*.png)`;
-}
-
 // The first row compared: below the HUD on a phone, the whole frame at the configured size.
 const firstRow = (frame) => (frame.width === 1024 && frame.height === 768 ? 0 : Math.ceil(frame.height * HUD_SHARE));
 
 // How far the frame is from vitrelle-shot at the state, at the canvas's own size.
-function offFrom(frame, state, data = DATA) {
-  const ref = h.reference(data, state, [frame.width, frame.height]);
-  return {ref, got: h.compare(masked(frame, ref), ref, CHANNEL_TOLERANCE, firstRow(frame))};
-}
+const offFrom = (frame, state, data = DATA) => h.offFrom(frame, state, {data, top: firstRow(frame)});
 
-// The next frames show the state: a few frames are read, and the last must match.
-async function expectState(page, state, label, data = DATA) {
-  for (let attempt = 0; ; ++attempt) {
-    await h.nextFrames(page, 2);
-    const frame = await h.readCanvas(page);
-    const {ref, got} = offFrom(frame, state, data);
-    if (got.size && got.share <= PIXEL_SHARE) return got;
-    if (attempt === 19) {
-      assert.fail(`${label}: ${(got.share * 100).toFixed(2)} % of the pixels differ by more than ` +
-                  `${CHANNEL_TOLERANCE} (largest ${got.largest}) from vitrelle-shot at ${JSON.stringify(state)} ` +
-                  `(${frame.width} x ${frame.height})${keepFrames(label, frame, ref)}`);
-    }
-  }
-}
+// The next frames show the state, at the canvas's own size (below the HUD on a phone).
+const expectState = (page, state, label, data = DATA) =>
+  h.expectFrame(page, state, `touch ${label}`, {data, top: firstRow});
 
-// The camera as the program keeps it, in single precision.
-const f32 = (x) => Math.fround(x);
-const tdiv = (a, b) => Math.trunc(a / b);
-function wrap(yaw) {
-  if (yaw > 360) return f32(yaw - 360);
-  if (yaw < 0) return f32(yaw + 360);
-  return yaw;
-}
 // The mouse rule for one move of the cursor by (dx, dy) from the window's middle: the
 // move's message turns by dx div 10, the next frame turns by dx div 20 and tilts by dy div
 // 20 and puts the cursor back.
 function looked(dx, dy) {
+  const {f32, tdiv, wrapHeading: wrap} = h;
   return [START[0], START[1], wrap(f32(wrap(f32(START[2] - tdiv(dx, 10))) - tdiv(dx, 20))), tdiv(dy, 20)];
 }
 
@@ -237,22 +172,14 @@ test('on a phone, the stick held walks as W held does, while a second finger loo
   const frame = await h.readCanvas(page);
   const [, , yaw, pitch] = looked(-150, 100);
   const off = (phase) => offFrom(frame, {camera: [-18.58, -18.58, yaw, pitch], bob: phase}).got.share;
-  // How far it walked is not predicted, so the walking phase (the eye's height,
-  // sin(phase)/50) is found: a golden-section search over a half turn.
-  let [lo, hi] = [-Math.PI / 2, Math.PI / 2];
-  const g = (Math.sqrt(5) - 1) / 2;
-  for (let i = 0; i < 14; ++i) {
-    const a = hi - g * (hi - lo);
-    const b = lo + g * (hi - lo);
-    if (off(a) <= off(b)) hi = b; else lo = a;
-  }
-  const phase = (lo + hi) / 2;
+  // How far it walked is not predicted, so the walking phase (the eye's height) is found.
+  const phase = h.walkPhase(off);
   const {ref, got} = offFrom(frame, {camera: [-18.58, -18.58, yaw, pitch], bob: phase});
   console.log(`  stick held: in the corner, eye ${(Math.sin(phase) / 50).toFixed(4)} above the usual height, ` +
               `${(got.share * 100).toFixed(3)} % off`);
-  if (got.share > PIXEL_SHARE) {
+  if (got.share > h.PIXEL_SHARE) {
     assert.fail(`after the stick held: the corner at its best walking phase leaves ${(got.share * 100).toFixed(2)} % ` +
-                `of the pixels off${keepFrames('stick held', frame, ref)}`);
+                `of the pixels off${h.keepFrames('touch stick held', frame, ref)}`);
   }
   // Let go, it walks no more.
   await expectState(page, {camera: [-18.58, -18.58, yaw, pitch], bob: phase}, 'after the stick');
