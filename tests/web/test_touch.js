@@ -201,6 +201,35 @@ test('the controls fit the phone upright and on its side, and the picture follow
   await page.close();
 });
 
+test('the stick: each way of its knob holds its keys, the middle none, a lift lets go', async () => {
+  const page = await openPage(PHONE);
+  const stick = await stickPlace(page);
+  const held = () => page.evaluate(() => Object.keys(window.vitrelle.stickKeys).filter((k) => window.vitrelle.stickKeys[k]));
+  // Where the finger is, as a share of the radius from the middle, and the keys held.
+  const ways = [[[0, -0.8], ['KeyW']], [[0, 0.8], ['KeyS']], [[-0.8, 0], ['KeyA']], [[0.8, 0], ['KeyD']],
+                [[0.6, -0.6], ['KeyW', 'KeyD']], [[-0.6, 0.6], ['KeyS', 'KeyA']], [[0.1, -0.1], []],
+                [[0, -3], ['KeyW']]];
+  const at = ([x, y]) => ({x: stick.x + x * stick.radius, y: stick.y + y * stick.radius, id: 3});
+  await page.touch('touchStart', [at([0, 0])]);
+  assert.deepStrictEqual(await held(), []);
+  for (const [place, keys] of ways) {
+    await page.touch('touchMove', [at(place)]);
+    assert.deepStrictEqual(await held(), keys, `the knob at ${place}`);
+  }
+  await liftAll(page);
+  assert.deepStrictEqual(await held(), []);
+  await page.close();
+});
+
+test('on a desktop without a touch screen the controls stay hidden and Tab stays the program\'s', async () => {
+  const page = await openPage({width: 1024, height: 768});
+  const seen = await page.evaluate(() => ({
+    controls: document.getElementById('controls').hidden, stick: document.getElementById('stick').hidden,
+    tab: window.vitrelle.pageKey({key: 'Tab', target: document.getElementById('canvas')})}));
+  assert.deepStrictEqual(seen, {controls: true, stick: true, tab: false});
+  await page.close();
+});
+
 test('on a tablet, each button is named, reached by keyboard, and sends what its key sends', async () => {
   const page = await openPage(TABLET);
   // Named buttons, in this order; each gets a selector of its own.
