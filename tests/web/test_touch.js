@@ -267,15 +267,14 @@ test('on a tablet, each button is named, reached by keyboard, and sends what its
   await page.keyboard.press(' ');
   await expectState(page, {model: 5, help: true}, 'Help by Space');
 
-  // Full screen: the page takes the screen, and gives it back.
-  const full = () => page.evaluate(() => [document.fullscreenElement !== null,
-    document.querySelector('#controls button[data-test-index="2"]').getAttribute('aria-pressed')]);
+  // Full screen: the page takes the screen, and gives it back; the button says which.
+  const full = (on) => h.waitFor(page, (want) => (document.fullscreenElement !== null) === want &&
+    document.querySelector('#controls button[data-test-index="2"]').getAttribute('aria-pressed') === String(want),
+  `full screen ${on ? 'taken' : 'given back'}, and the button saying so`, 10000, on);
   await press('Full screen');
-  await h.waitFor(page, () => document.fullscreenElement !== null, 'full screen', 10000);
-  assert.deepStrictEqual(await full(), [true, 'true']);
+  await full(true);
   await press('Full screen');
-  await h.waitFor(page, () => document.fullscreenElement === null, 'full screen left', 10000);
-  assert.deepStrictEqual(await full(), [false, 'false']);
+  await full(false);
   assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
   await page.close();
 });
