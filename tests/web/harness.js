@@ -3,6 +3,7 @@
 // canvas read back as RGBA, vitrelle-shot's reference frames, and the comparison.
 'use strict';
 
+const assert = require('assert');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -167,5 +168,124 @@ function compare(a, b, tolerance, top = 0, bottom = Math.min(a.height, b.height)
 
 const START_CAMERA = [1.4, 7, 3.6, 0];
 
+// The corpus's GLB, and the reference for it: a copy of the data folder whose key-1 file is
+// the Linux tool's import of the GLB (a model handed to the page is drawn as the start
+// model is). Made in the folder work.
+function glbReference(work, dataDir) {
+  execFileSync('python3', [path.join(SOURCE, 'tests', 'tools', 'make_import_corpus.py'), path.join(work, 'in')],
+               {stdio: 'ignore'});
+  const ref = path.join(work, 'ref');
+  for (const part of ['bmp', 'model']) fs.cpSync(path.join(dataDir, part), path.join(ref, part), {recursive: true});
+  const glb = path.join(work, 'in', 'pyramid_twice.glb');
+  execFileSync(path.join(BUILD, 'tools', 'vitrelle-model', 'vitrelle-model'),
+               ['import', glb, path.join(ref, 'model', 'teaport.txt'), '--force'], {stdio: 'ignore'});
+  return {glb, ref};
+}
+
+// --- the tests' frames against vitrelle-shot's ------------------------------------------
+
+// The frame-rate figure (top left) changes by itself: it is left out of every comparison.
+const FPS_FIGURE = {right: 96, bottom: 20};
+// What the tolerance absorbs: WebGL through ANGLE's SwiftShader against Mesa's OSMesa.
+// Both rasterise the same triangles, but each rounds colours by its own rule (most pixels
+// differ by 1 or 2 levels) and each decides the pixels on a polygon's edge its own way
+// (measured: 0.009 to 0.015 % of the pixels differ by more than 8 levels, on edges). A
+// wrong model, a wrong mode or a turn of one degree changes far more than PIXEL_SHARE.
+const CHANNEL_TOLERANCE = 8;
+const PIXEL_SHARE = 0.003;
+
+// A test file's browser and page server, made before its first test and gone after its
+// last; the file exits 77 (not run) without Chromium or without the page.
+function browserTests(test) {
+  const skip = (why) => {
+    console.log(`NOT RUN: ${why}`);
+    process.exit(77);
+  };
+  if (!fs.existsSync(CHROMIUM)) skip('chromium is missing (scripts/install-deps.sh test)');
+  if (!fs.existsSync(path.join(PAGE, 'index.html'))) skip(`no page at ${PAGE} (the web build makes it)`);
+  const run = {browser: null, served: null};
+  test.before(async () => {
+    run.served = await serve(PAGE);
+    run.browser = await launchBrowser();
+  });
+  test.after(async () => {
+    if (run.browser) await run.browser.close();
+    if (run.served) run.served.server.close();
+  });
+  return run;
+}
+
+// Everything but the frame-rate figure: the figure's rectangle is copied from the reference.
+function masked(frame, ref) {
+  const out = {width: frame.width, height: frame.height, data: Buffer.from(frame.data)};
+  for (let y = 0; y < Math.min(FPS_FIGURE.bottom, frame.height); ++y) {
+    const start = y * frame.width * 4;
+    ref.data.copy(out.data, start, start, start + Math.min(FPS_FIGURE.right, frame.width) * 4);
+  }
+  return out;
+}
+
+// Keeps both frames of a failing comparison where VITRELLE_WEB_FRAMES says; the words
+// that say where, for the failure's message.
+function keepFrames(label, frame, ref) {
+  const dir = process.env.VITRELLE_WEB_FRAMES;
+  if (!dir) return '';
+  fs.mkdirSync(dir, {recursive: true});
+  const slug = label.replace(/[^A-Za-z0-9]+/g, '_').slice(0, 48);
+  writePng(frame, path.join(dir, `${slug}.page.png`));
+  writePng(ref, path.join(dir, `${slug}.reference.png`));
+  return ` (frames in ${dir}/${slug}.*.png)`;
+}
+
+// How far a frame is from vitrelle-shot at the state: {ref, got} (got as compare's).
+// options: data (the data folder), size (the reference's; default the frame's own), top
+// (the first row compared, or a function giving it for the frame).
+function offFrom(frame, state, options) {
+  const ref = reference(options.data, state, options.size || [frame.width, frame.height]);
+  const top = typeof options.top === 'function' ? options.top(frame) : options.top || 0;
+  return {ref, got: compare(masked(frame, ref), ref, CHANNEL_TOLERANCE, top)};
+}
+
+// The next frames show the state: a few frames are read, and the last must match
+// (options as offFrom's).
+async function expectFrame(page, state, label, options) {
+  for (let attempt = 0; ; ++attempt) {
+    await nextFrames(page, 2);
+    const frame = await readCanvas(page);
+    const {ref, got} = offFrom(frame, state, options);
+    if (got.size && got.share <= PIXEL_SHARE) return got;
+    if (attempt === 19) {
+      assert.fail(`${label}: ${(got.share * 100).toFixed(2)} % of the pixels differ by more than ` +
+                  `${CHANNEL_TOLERANCE} (largest ${got.largest}) from vitrelle-shot at ${JSON.stringify(state)} ` +
+                  `(${frame.width} x ${frame.height})${keepFrames(label, frame, ref)}`);
+    }
+  }
+}
+
+// The walking phase (the eye's height is sin(phase)/50) at which off(phase), a frame's
+// distance from the reference at that phase, is least: a golden-section search over a
+// half turn.
+function walkPhase(off) {
+  let [lo, hi] = [-Math.PI / 2, Math.PI / 2];
+  const g = (Math.sqrt(5) - 1) / 2;
+  for (let i = 0; i < 14; ++i) {
+    const a = hi - g * (hi - lo);
+    const b = lo + g * (hi - lo);
+    if (off(a) <= off(b)) hi = b; else lo = a;
+  }
+  return (lo + hi) / 2;
+}
+
+// The camera's numbers as the program keeps them: single precision, integer division,
+// the heading brought back into 0..360 once.
+const f32 = (x) => Math.fround(x);
+const tdiv = (a, b) => Math.trunc(a / b);
+function wrapHeading(yaw) {
+  if (yaw > 360) return f32(yaw - 360);
+  if (yaw < 0) return f32(yaw + 360);
+  return yaw;
+}
+
 module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, dropPaths, waitFor, pageState, nextFrames,
-                  readCanvas, readPng, writePng, reference, compare};
+                  readCanvas, readPng, writePng, reference, compare, glbReference, FPS_FIGURE, CHANNEL_TOLERANCE, PIXEL_SHARE,
+                  browserTests, masked, keepFrames, offFrom, expectFrame, walkPhase, f32, tdiv, wrapHeading};

@@ -11,56 +11,29 @@
 
 const assert = require('assert');
 const os = require('os');
-const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const test = require('node:test');
 const h = require('./harness');
 
 const SIZE = [1024, 768];
-// The frame-rate figure changes by itself: it is left out of every comparison.
-const FPS_FIGURE = {right: 96, bottom: 20};
-// What the tolerance absorbs: WebGL through ANGLE's SwiftShader against Mesa's OSMesa.
-// Both rasterise the same triangles, but each rounds colours by its own rule (most pixels
-// differ by 1 or 2 levels) and each decides the pixels on a polygon's edge its own way
-// (measured: 0.009 to 0.015 % of the pixels differ by more than 8 levels, on edges). A
-// wrong model, a wrong mode or a turn of one degree changes far more than PIXEL_SHARE.
-const CHANNEL_TOLERANCE = 8;
-const PIXEL_SHARE = 0.003;
+// The tolerance of every comparison and the frame-rate figure left out of it: harness.js.
+const {CHANNEL_TOLERANCE, PIXEL_SHARE, masked, keepFrames} = h;
 const DATA = path.join(h.BUILD, 'run');
 const START = h.START_CAMERA;
 
-let browser;
-let served;
-
-function skip(why) {
-  console.log(`NOT RUN: ${why}`);
-  process.exit(77);
-}
-
-if (!fs.existsSync('/usr/bin/chromium') && !process.env.VITRELLE_CHROMIUM) skip('chromium is missing (scripts/install-deps.sh test)');
-if (!fs.existsSync(path.join(h.PAGE, 'index.html'))) skip(`no page at ${h.PAGE} (the web build makes it)`);
-
-test.before(async () => {
-  served = await h.serve(h.PAGE);
-  browser = await h.launchBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (served) served.server.close();
-});
+const run = h.browserTests(test);
 
 // A page at the configured size, loaded and drawing.
 async function openPage(query = '') {
-  const page = await browser.newPage();
+  const page = await run.browser.newPage();
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
   page.log = log;
   await page.bringToFront();  // a hidden page draws nothing
   await page.setViewport({width: SIZE[0], height: SIZE[1]});
-  await page.goto(served.url + query, {waitUntil: 'load'});
+  await page.goto(run.served.url + query, {waitUntil: 'load'});
   await h.waitFor(page, () => window.vitrelle && (window.vitrelle.state !== 'loading'), 'the program to start');
   const state = await h.pageState(page);
   assert.strictEqual(state.state, 'running', `the program did not run: ${JSON.stringify(state)}\n${log.join('\n')}`);
@@ -68,43 +41,8 @@ async function openPage(query = '') {
   return page;
 }
 
-// Everything but the frame-rate figure: the figure's rectangle is copied from the reference.
-function masked(frame, ref) {
-  const out = {width: frame.width, height: frame.height, data: Buffer.from(frame.data)};
-  for (let y = 0; y < FPS_FIGURE.bottom; ++y) {
-    const start = y * frame.width * 4;
-    ref.data.copy(out.data, start, start, start + FPS_FIGURE.right * 4);
-  }
-  return out;
-}
-
-function keepFrames(label, frame, ref) {
-  const dir = process.env.VITRELLE_WEB_FRAMES;
-  if (!dir) return '';
-  fs.mkdirSync(dir, {recursive: true});
-  const slug = label.replace(/[^A-Za-z0-9]+/g, '_').slice(0, 48);
-  h.writePng(frame, path.join(dir, `${slug}.page.png`));
-  h.writePng(ref, path.join(dir, `${slug}.reference.png`));
-  return ` (frames in ${dir}/${slug}.*.png)`;
-}
-
 // The next frames show the state: a few frames are read, and the last must match.
-async function expectState(page, state, label, data = DATA) {
-  const ref = h.reference(data, state, SIZE);
-  let got;
-  for (let attempt = 0; attempt < 20; ++attempt) {
-    await h.nextFrames(page, 2);
-    const frame = await h.readCanvas(page);
-    got = h.compare(masked(frame, ref), ref, CHANNEL_TOLERANCE);
-    if (got.size && got.share <= PIXEL_SHARE) return got;
-    if (attempt === 19) {
-      assert.fail(`${label}: ${(got.share * 100).toFixed(2)} % of the pixels differ by more than ` +
-                  `${CHANNEL_TOLERANCE} (largest ${got.largest}) from vitrelle-shot at ${JSON.stringify(state)}` +
-                  keepFrames(label, frame, ref));
-    }
-  }
-  return got;
-}
+const expectState = (page, state, label, data = DATA) => h.expectFrame(page, state, label, {data, size: SIZE});
 
 async function press(page, key) {
   await page.keyboard.down(key);
@@ -133,13 +71,8 @@ test('the start view, each digit, H and F1 look as vitrelle-shot draws them', as
 
 // --- the camera as the program keeps it --------------------------------------------------
 
-const f32 = (x) => Math.fround(x);
-const tdiv = (a, b) => Math.trunc(a / b);
-function wrap(yaw) {
-  if (yaw > 360) return f32(yaw - 360);
-  if (yaw < 0) return f32(yaw + 360);
-  return yaw;
-}
+const {f32, tdiv} = h;
+const wrap = h.wrapHeading;
 
 test('a move of the captured pointer turns the view, W walks along it, Escape held ends with 0', async () => {
   const page = await openPage();
@@ -179,14 +112,7 @@ test('a move of the captured pointer turns the view, W walks along it, Escape he
     return h.compare(masked(frame, ref), ref, CHANNEL_TOLERANCE).share;
   };
   // The height is the sine of the phase: a golden-section search over a half turn.
-  let [lo, hi] = [-Math.PI / 2, Math.PI / 2];
-  const g = (Math.sqrt(5) - 1) / 2;
-  for (let i = 0; i < 14; ++i) {
-    const a = hi - g * (hi - lo);
-    const b = lo + g * (hi - lo);
-    if (off(a) <= off(b)) hi = b; else lo = a;
-  }
-  const phase = (lo + hi) / 2;
+  const phase = h.walkPhase(off);
   const share = off(phase);
   console.log(`  W held: in the corner, eye ${(Math.sin(phase) / 50).toFixed(4)} above the usual height, ` +
               `${(share * 100).toFixed(3)} % off`);
@@ -211,9 +137,9 @@ test('a move of the captured pointer turns the view, W walks along it, Escape he
 });
 
 test('a missing start model: the error box, then the ended view with exit code 1', async () => {
-  const page = await browser.newPage();
+  const page = await run.browser.newPage();
   await page.setViewport({width: SIZE[0], height: SIZE[1]});
-  await page.goto(`${served.url}?remove=model/teaport.txt`, {waitUntil: 'load'});
+  await page.goto(`${run.served.url}?remove=model/teaport.txt`, {waitUntil: 'load'});
   const text = await h.waitFor(page, () => window.vitrelle && window.vitrelle.dialog, 'the error box');
   assert.match(text, /^Exception \w+ in module \S+ at [0-9A-F]{8}\.\r?\nFile not found\.\r?\n$/);
   const title = await page.$eval('.dialog h2', (e) => e.textContent);
@@ -417,7 +343,7 @@ test('a file dropped while the page loads leaves the page where it is', async ()
   let release;
   const held = new Promise((r) => { release = r; });
   const slow = await h.serve(h.PAGE, {hold: (name) => (name === 'vitrelle.data' ? held : null)});
-  const page = await browser.newPage();
+  const page = await run.browser.newPage();
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
@@ -458,7 +384,7 @@ test('data that cannot load ends the page with the reason: missing, or opened fr
   const reason = 'the data could not be loaded: serve this folder over http';
   const missing = await h.serve(h.PAGE, {missing: ['vitrelle.data']});
   for (const url of [missing.url, `file://${path.join(h.PAGE, 'index.html')}`]) {
-    const page = await browser.newPage();
+    const page = await run.browser.newPage();
     await page.goto(url, {waitUntil: 'load'});
     await h.waitFor(page, () => window.vitrelle.state === 'ended', `the end of ${url}`, 30000);
     const view = await page.evaluate(() => ({
@@ -509,18 +435,8 @@ test('a lost WebGL context ends the run with the reason', async () => {
   await page.close();
 });
 
-// The corpus's GLB, and the reference for it: a copy of the data whose key-1 file is the
-// Linux tool's import of the GLB (a dropped model is drawn as the start model is).
-function glbReference(work) {
-  execFileSync('python3', [path.join(h.SOURCE, 'tests', 'tools', 'make_import_corpus.py'), path.join(work, 'in')],
-               {stdio: 'ignore'});
-  const ref = path.join(work, 'ref');
-  for (const part of ['bmp', 'model']) fs.cpSync(path.join(DATA, part), path.join(ref, part), {recursive: true});
-  const glb = path.join(work, 'in', 'pyramid_twice.glb');
-  execFileSync(path.join(h.BUILD, 'tools', 'vitrelle-model', 'vitrelle-model'),
-               ['import', glb, path.join(ref, 'model', 'teaport.txt'), '--force'], {stdio: 'ignore'});
-  return {glb, ref};
-}
+// The corpus's GLB and the data that shows its import in the plate (harness.js).
+const glbReference = (work) => h.glbReference(work, DATA);
 
 test('a GLB dropped onto the page shows in the plate; a broken one leaves the model and says why', async (t) => {
   if (!fs.existsSync(path.join(h.PAGE, 'vitrelle-model-worker.js'))) {

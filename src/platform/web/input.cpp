@@ -10,8 +10,16 @@
 // The mouse looks through the virtual cursor: while the pointer is locked to the canvas
 // (a click locks it; the browser lets it go on Escape), each movement moves the cursor,
 // which the program reads against the window's middle and puts back, as on the desktop.
+//
+// The page's on-screen controls (vitrelle-touch.js) come in through two hooks on
+// window.vitrelle: look(dx, dy), a finger's move in CSS pixels, which moves the cursor as
+// a captured mouse's move does; and sendKey(code, down), a key by its KeyboardEvent.code,
+// the same message as that key. hooks.pageKey(event), when the page has it, names the
+// keys that work one of its controls (Tab, Enter, Space on a button): those are the
+// page's, not the program's.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/web/state.h"
@@ -47,6 +55,7 @@ EM_JS(void, InstallPageListeners, (), {
   var ours = function() { return hooks.state === "running" && !(hooks.dialogOpen && hooks.dialogOpen()); };
   var key = function(e, down) {
     if (!ours()) return;
+    if (down && hooks.pageKey && hooks.pageKey(e)) return;
     if (!down && !held[e.code]) return;
     if (down) held[e.code] = true; else delete held[e.code];
     if (!browserKeys[e.code] && !e.ctrlKey && !e.metaKey) e.preventDefault();
@@ -62,11 +71,19 @@ EM_JS(void, InstallPageListeners, (), {
     held = {};
     events.push({ type: 8 });
   };
+  hooks.sendKey = function(code, down) {
+    if (!ours()) return;
+    var letter = /^Key[A-Z]$/.test(code) ? code.charCodeAt(3) : 0;
+    events.push({ type: 1, down: down, code: code, letter: letter, repeat: false, numLock: false });
+  };
+  hooks.look = function(dx, dy) {
+    if (ours()) events.push({ type: 2, x: 0, y: 0, dx: dx | 0, dy: dy | 0, look: true });
+  };
   window.addEventListener("blur", letGo);
   document.addEventListener("visibilitychange", function() { if (document.hidden) letGo(); });
   hooks.onDialog = letGo;
   canvas.addEventListener("mousemove", function(e) {
-    events.push({ type: 2, x: e.offsetX | 0, y: e.offsetY | 0, dx: e.movementX | 0, dy: e.movementY | 0, locked: locked() });
+    events.push({ type: 2, x: e.offsetX | 0, y: e.offsetY | 0, dx: e.movementX | 0, dy: e.movementY | 0, look: locked() });
   });
   var button = function(e, down) {
     events.push({ type: 3, down: down, button: e.button, x: e.offsetX | 0, y: e.offsetY | 0 });
@@ -107,7 +124,7 @@ EM_JS(int, NextPageEvent, (int* ints, char* text, int textSize), {
   var s = "";
   switch (e.type) {
     case 1: put(0, e.down); put(1, e.letter); put(2, e.repeat); put(3, e.numLock); s = e.code; break;
-    case 2: put(0, e.x); put(1, e.y); put(2, e.dx); put(3, e.dy); put(4, e.locked); break;
+    case 2: put(0, e.x); put(1, e.y); put(2, e.dx); put(3, e.dy); put(4, e.look); break;
     case 3: put(0, e.down); put(1, e.button); put(2, e.x); put(3, e.y); break;
     case 4: put(0, e.delta); break;
     case 5: put(0, e.x); put(1, e.y); break;
@@ -146,11 +163,14 @@ void PumpEvents() {
         shared::KeyMessage(VirtualKeyOfCode(text, v[1], v[3] != 0), v[0] != 0, v[2] != 0);
         break;
       case kMove:
-        // Only a locked pointer moves the program's cursor: unlocked, the pointer is the
-        // page's, as a mouse outside the window is not the program's.
+        // Only a locked pointer (or a finger on the picture) moves the program's cursor:
+        // unlocked, the pointer is the page's, as a mouse outside the window is not the
+        // program's.
+        // The cursor stops at the edges of the window, the page's whole screen, as a
+        // desktop's stops at the screen's: a fast swipe turns by half the window at most.
         if (v[4] != 0) {
-          s.cursorX += v[2];
-          s.cursorY += v[3];
+          s.cursorX = std::clamp(s.cursorX + v[2], s.x, s.x + std::max(s.width, 1) - 1);
+          s.cursorY = std::clamp(s.cursorY + v[3], s.y, s.y + std::max(s.height, 1) - 1);
           shared::MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
         }
         break;

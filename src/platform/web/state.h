@@ -26,7 +26,9 @@
 //      or paint messages.
 //  [X] cursor: a virtual one. While the pointer is locked to the canvas its movements
 //      move the cursor (and come as WM_MOUSEMOVE), and putting it somewhere is exact, so
-//      mouse look works as on the desktop; a click on the canvas locks the pointer.
+//      mouse look works as on the desktop; a click on the canvas locks the pointer. A
+//      finger on the canvas moves it as the locked pointer does (the page's touch
+//      controls); it stops at the window's edges, the page being its whole screen.
 //      Unlocked, the pointer is the page's: the cursor stays where it was last put and
 //      its moves are not the program's (as a mouse outside the window). The show counter
 //      is kept; at or above 0 the page's pointer shows. Capture is kept as a flag: the

@@ -166,6 +166,9 @@
     });
   }
 
+  // Chosen files (a FileList or an array of File) read as a drop's are: for handFiles.
+  hooks.readFiles = function(files) { return collect({files: files}); };
+
   function handOn(n, files) {
     if (files.length === 0 || hooks.state !== 'running') return;
     var models = files.filter(function(f) { return !COMPANION.test(f.path); });

@@ -1,0 +1,214 @@
+// The page's controls for a touch screen. A finger dragged on the picture looks around as
+// the captured mouse does: its move in CSS pixels moves the program's cursor, so the
+// program's own mouse look turns the view. The stick in the lower left corner walks: its
+// knob pushed up, down, left or right holds W, S, A or D for the program (so walking is
+// the keys' walking), and it works with a second finger looking at the same time. The
+// buttons send what their keys send (Hologram: H, Help: F1, Model 1 ... Model 0: the
+// digits); Full screen asks the browser for it; Open a model chooses files (a model and
+// what it refers to), which go to the program as a dropped model does.
+//
+// The controls show on a touch screen (a coarse pointer, or the first touch) while the
+// program runs. They are buttons: Tab from the picture reaches them, Enter and Space press
+// them (those keys are the page's there, hooks.pageKey); every other key stays the
+// program's. Test hook: window.vitrelle.stickKeys, the keys the stick holds.
+'use strict';
+(function() {
+  var hooks = window.vitrelle;
+  if (!hooks) return;
+  var $ = function(id) { return document.getElementById(id); };
+  var canvas = $('canvas');
+  var root = document.documentElement;
+
+  // What the web model tool reads (its importers), the program's own model text, and what
+  // a model refers to (buffers, materials, pictures).
+  var FORMATS = ['.txt', '.3d', '.3ds', '.3mf', '.ac', '.ac3d', '.acc', '.amf', '.ase', '.ask', '.assbin', '.b3d',
+                 '.blend', '.bvh', '.cob', '.scn', '.dae', '.zae', '.csm', '.dxf', '.fbx', '.gltf', '.glb', '.hmp',
+                 '.ifc', '.ifczip', '.iqm', '.irr', '.irrmesh', '.lwo', '.lxo', '.lws', '.mot', '.md2', '.md3',
+                 '.md5mesh', '.mdc', '.mdl', '.pmx', '.ms3d', '.ndo', '.nff', '.enff', '.obj', '.off', '.xml',
+                 '.ogex', '.ply', '.pk3', '.q3o', '.q3s', '.raw', '.sib', '.smd', '.vta', '.stl', '.ter', '.x',
+                 '.x3d', '.x3db', '.xgl', '.zgl',
+                 '.bin', '.mtl', '.png', '.jpg', '.jpeg', '.bmp', '.tga', '.dds', '.ktx', '.ktx2', '.webp', '.gif',
+                 '.tif', '.tiff', '.hdr', '.exr', '.psd'];
+
+  function element(tag, attributes, parent) {
+    var e = document.createElement(tag);
+    for (var name in attributes) e.setAttribute(name, attributes[name]);
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+
+  // --- the buttons ------------------------------------------------------------------
+  var controls = element('div', {id: 'controls', role: 'toolbar', 'aria-label': 'Vitrelle', hidden: ''}, document.body);
+  var actions = element('div', {class: 'actions'}, controls);
+  var models = element('div', {class: 'models'}, controls);
+  function button(parent, label, name, action) {
+    var b = element('button', {type: 'button'}, parent);
+    b.textContent = label;
+    if (name !== label) b.setAttribute('aria-label', name);
+    b.addEventListener('click', action);
+    return b;
+  }
+  // A key pressed and let go: the program acts on the release, as it does for the key.
+  function tap(code) {
+    return function() {
+      if (!hooks.sendKey) return;
+      hooks.sendKey(code, true);
+      hooks.sendKey(code, false);
+    };
+  }
+  button(actions, 'Hologram', 'Hologram', tap('KeyH'));
+  button(actions, 'Help', 'Help', tap('F1'));
+  [1, 2, 3, 4, 5, 6, 7, 8, 9, 0].forEach(function(n) { button(models, String(n), 'Model ' + n, tap('Digit' + n)); });
+
+  var fullScreen = button(actions, 'Full screen', 'Full screen', function() {
+    var request = root.requestFullscreen || root.webkitRequestFullscreen;
+    var leave = document.exitFullscreen || document.webkitExitFullscreen;
+    var done = document.fullscreenElement || document.webkitFullscreenElement
+        ? leave.call(document) : request.call(root);
+    if (done && done.catch) {
+      done.catch(function(e) { hooks.showDialog('Vitrelle', 'Full screen is not available here (' + e.message + ').', false); });
+    }
+  });
+  fullScreen.setAttribute('aria-pressed', 'false');
+  // Where the browser has no full screen for a page (a phone's browser may not), no button.
+  fullScreen.hidden = !(document.fullscreenEnabled || document.webkitFullscreenEnabled);
+  var fullScreenChanged = function() {
+    fullScreen.setAttribute('aria-pressed', document.fullscreenElement || document.webkitFullscreenElement ? 'true' : 'false');
+  };
+  document.addEventListener('fullscreenchange', fullScreenChanged);
+  document.addEventListener('webkitfullscreenchange', fullScreenChanged);
+
+  var chooser = element('input', {type: 'file', multiple: '', accept: FORMATS.join(','), hidden: '', id: 'model-file'},
+                        controls);
+  chooser.addEventListener('change', function() {
+    var files = Array.prototype.slice.call(chooser.files || []);
+    chooser.value = '';
+    if (files.length > 0) hooks.handFiles(hooks.readFiles(files));
+  });
+  button(actions, 'Open a model', 'Open a model', function() { chooser.click(); });
+
+  // Tab, Enter and Space on a control work it; Tab on the picture goes to the controls
+  // while they show. Other keys are the program's wherever the focus is.
+  hooks.pageKey = function(e) {
+    var onControl = controls.contains(e.target);
+    if (e.key === 'Tab') return onControl || !controls.hidden;
+    return onControl && (e.key === 'Enter' || e.key === ' ');
+  };
+
+  // --- the stick --------------------------------------------------------------------
+  var stick = element('div', {id: 'stick', 'aria-hidden': 'true', hidden: ''}, document.body);
+  var knob = element('div', {class: 'knob'}, stick);
+  // The knob's offset (a share of the stick's radius) past which a direction holds its key.
+  var DEAD = 0.3;
+  var stickFinger = null;
+  var stickKeys = hooks.stickKeys = {KeyW: false, KeyS: false, KeyA: false, KeyD: false};
+  function holdKeys(want) {
+    for (var code in stickKeys) {
+      if (stickKeys[code] === !!want[code]) continue;
+      stickKeys[code] = !!want[code];
+      if (hooks.sendKey) hooks.sendKey(code, stickKeys[code]);
+    }
+  }
+  function moveKnob(touch) {
+    var r = stick.getBoundingClientRect();
+    var radius = r.width / 2;
+    var x = (touch.clientX - (r.left + radius)) / radius;
+    var y = (touch.clientY - (r.top + radius)) / radius;
+    var length = Math.sqrt(x * x + y * y);
+    if (length > 1) {
+      x /= length;
+      y /= length;
+    }
+    knob.style.transform = 'translate(' + (x * radius * 0.6).toFixed(1) + 'px,' + (y * radius * 0.6).toFixed(1) + 'px)';
+    holdKeys({KeyW: y < -DEAD, KeyS: y > DEAD, KeyA: x < -DEAD, KeyD: x > DEAD});
+  }
+  function find(list, id) {
+    for (var i = 0; i < list.length; ++i) if (list[i].identifier === id) return list[i];
+    return null;
+  }
+  function letStickGo() {
+    stickFinger = null;
+    knob.style.transform = '';
+    holdKeys({});
+  }
+  stick.addEventListener('touchstart', function(e) {
+    e.preventDefault();
+    if (stickFinger !== null) return;
+    var touch = e.changedTouches[0];
+    stickFinger = touch.identifier;
+    moveKnob(touch);
+  }, {passive: false});
+  stick.addEventListener('touchmove', function(e) {
+    e.preventDefault();
+    var touch = find(e.changedTouches, stickFinger);
+    if (touch) moveKnob(touch);
+  }, {passive: false});
+  var stickEnd = function(e) {
+    e.preventDefault();
+    if (find(e.changedTouches, stickFinger)) letStickGo();
+  };
+  stick.addEventListener('touchend', stickEnd, {passive: false});
+  stick.addEventListener('touchcancel', stickEnd, {passive: false});
+  // The program lets go of every key when the page loses the keyboard or a box opens; the
+  // stick starts again from its middle then.
+  window.addEventListener('blur', letStickGo);
+  document.addEventListener('visibilitychange', function() { if (document.hidden) letStickGo(); });
+
+  // --- looking ----------------------------------------------------------------------
+  // Each finger on the picture moves the cursor by its own moves; what is left of a CSS
+  // pixel is kept for the next move, so a drag turns by its whole length.
+  var lookers = {};
+  canvas.addEventListener('touchstart', function(e) {
+    e.preventDefault();  // no mouse events made up from the touch, no pointer lock
+    Array.prototype.forEach.call(e.changedTouches, function(t) {
+      lookers[t.identifier] = {x: t.clientX, y: t.clientY, restX: 0, restY: 0};
+    });
+  }, {passive: false});
+  canvas.addEventListener('touchmove', function(e) {
+    e.preventDefault();
+    Array.prototype.forEach.call(e.changedTouches, function(t) {
+      var l = lookers[t.identifier];
+      if (!l) return;
+      l.restX += t.clientX - l.x;
+      l.restY += t.clientY - l.y;
+      l.x = t.clientX;
+      l.y = t.clientY;
+      var dx = Math.trunc(l.restX), dy = Math.trunc(l.restY);
+      l.restX -= dx;
+      l.restY -= dy;
+      if ((dx || dy) && hooks.look) hooks.look(dx, dy);
+    });
+  }, {passive: false});
+  var lookEnd = function(e) {
+    e.preventDefault();
+    Array.prototype.forEach.call(e.changedTouches, function(t) { delete lookers[t.identifier]; });
+  };
+  canvas.addEventListener('touchend', lookEnd, {passive: false});
+  canvas.addEventListener('touchcancel', lookEnd, {passive: false});
+
+  // --- when they show ---------------------------------------------------------------
+  // On a touch screen, while the program runs (the loading and ended views are not
+  // covered). The line on how to start goes at the first touch: the controls say it.
+  var touchScreen = false;
+  function update() {
+    var running = $('loading').hidden && $('ended').hidden;
+    controls.hidden = stick.hidden = !(touchScreen && running);
+    if (controls.hidden) letStickGo();
+  }
+  function isTouchScreen() {
+    if (touchScreen) return;
+    touchScreen = true;
+    root.classList.add('touch');
+    update();
+  }
+  var coarse = window.matchMedia ? window.matchMedia('(any-pointer: coarse)') : null;
+  if (coarse && coarse.matches) isTouchScreen();
+  if (coarse && coarse.addEventListener) coarse.addEventListener('change', function() { if (coarse.matches) isTouchScreen(); });
+  window.addEventListener('touchstart', function() {
+    isTouchScreen();
+    if (hooks.state === 'running') $('hint').hidden = true;
+  }, {capture: true, passive: true});
+  new MutationObserver(update).observe($('loading'), {attributes: true, attributeFilter: ['hidden']});
+  new MutationObserver(update).observe($('ended'), {attributes: true, attributeFilter: ['hidden']});
+  update();
+})();

@@ -1,0 +1,307 @@
+// The page on a touch screen, in headless Chromium emulating a phone (390 x 844 CSS pixels,
+// device pixel ratio 3, touch, a phone's user agent) and a tablet (1024 x 768, touch), with
+// fingers put down through the DevTools protocol. A finger dragged on the picture turns the
+// view as the captured mouse's move of the same length does; the stick held walks as W
+// does, with another finger looking at the same time; each button sends what its key
+// sends; "Open a model" hands the chosen files on as a drop does. Frames are held against
+// vitrelle-shot at the state the rules give.
+//
+// On the phone the HUD's rows (the top of the picture) are left out of the comparisons:
+// how the HUD is laid out on a small screen is the HUD's own test. On the tablet, at the
+// configured 1024 x 768, whole frames are compared (the frame-rate figure aside).
+//
+// Environment as for test_page.js. Exit 77 when Chromium or the page is missing.
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const test = require('node:test');
+const h = require('./harness');
+
+const PHONE = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+const PHONE_WIDE = {...PHONE, width: 844, height: 390, isLandscape: true};
+const TABLET = {width: 1024, height: 768, deviceScaleFactor: 1, isMobile: true, hasTouch: true};
+const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+  'Chrome/120.0.0.0 Mobile Safari/537.36';
+// The share of the picture's height, from the top, that the HUD may take on a phone.
+const HUD_SHARE = 0.3;
+const DATA = path.join(h.BUILD, 'run');
+const START = h.START_CAMERA;
+const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model',
+               ...[1, 2, 3, 4, 5, 6, 7, 8, 9, 0].map((n) => `Model ${n}`)];
+
+const run = h.browserTests(test);
+
+// The page on a device, loaded and drawing; page.touch(type, points) puts fingers down
+// and moves them (points: [{x, y, id}], every finger down) or lifts them (the fingers
+// lifted; none: all of them).
+async function openPage(device) {
+  const page = await run.browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
+  await page.bringToFront();  // a hidden page draws nothing
+  if (device === PHONE || device === PHONE_WIDE) await page.setUserAgent(PHONE_AGENT);
+  await page.setViewport(device);
+  await page.goto(run.served.url, {waitUntil: 'load'});
+  await h.waitFor(page, () => window.vitrelle && window.vitrelle.state !== 'loading', 'the program to start');
+  const state = await h.pageState(page);
+  assert.strictEqual(state.state, 'running', `the program did not run: ${JSON.stringify(state)}\n${log.join('\n')}`);
+  await h.nextFrames(page, 3);
+  const client = await page.createCDPSession();
+  page.touch = (type, points) => client.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p) => ({x: p.x, y: p.y, id: p.id, radiusX: 4, radiusY: 4, force: 1}))});
+  page.log = log;
+  return page;
+}
+
+// Lifts every finger.
+const liftAll = (page) => page.touch('touchEnd', []);
+
+// A finger's tap on the middle of the element (a CSS selector).
+async function tap(page, selector) {
+  const [x, y] = await page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+  await page.touch('touchStart', [{x, y, id: 7}]);
+  await page.touch('touchEnd', []);
+}
+
+// The index-th button of the controls, as a selector of its own.
+function buttonSelector(index) {
+  return `#controls button[data-test-index="${index}"]`;
+}
+
+// The first row compared: below the HUD on a phone, the whole frame at the configured size.
+const firstRow = (frame) => (frame.width === 1024 && frame.height === 768 ? 0 : Math.ceil(frame.height * HUD_SHARE));
+
+// How far the frame is from vitrelle-shot at the state, at the canvas's own size.
+const offFrom = (frame, state, data = DATA) => h.offFrom(frame, state, {data, top: firstRow(frame)});
+
+// The next frames show the state, at the canvas's own size (below the HUD on a phone).
+const expectState = (page, state, label, data = DATA) =>
+  h.expectFrame(page, state, `touch ${label}`, {data, top: firstRow});
+
+// The mouse rule for one move of the cursor by (dx, dy) from the window's middle: the
+// move's message turns by dx div 10, the next frame turns by dx div 20 and tilts by dy div
+// 20 and puts the cursor back.
+function looked(dx, dy) {
+  const {f32, tdiv, wrapHeading: wrap} = h;
+  return [START[0], START[1], wrap(f32(wrap(f32(START[2] - tdiv(dx, 10))) - tdiv(dx, 20))), tdiv(dy, 20)];
+}
+
+// The middle of the stick and its radius.
+const stickPlace = (page) => page.$eval('#stick', (e) => {
+  const r = e.getBoundingClientRect();
+  return {x: r.left + r.width / 2, y: r.top + r.height / 2, radius: r.width / 2};
+});
+
+// Rectangles of every control shown (the stick and each button), in CSS pixels.
+const controlBoxes = (page) => page.evaluate(() => {
+  const all = [document.getElementById('stick'), ...document.querySelectorAll('#controls button')];
+  return all.filter((e) => e.getClientRects().length > 0).map((e) => {
+    const r = e.getBoundingClientRect();
+    return {name: e.id === 'stick' ? 'stick' : e.getAttribute('aria-label') || e.textContent,
+            left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+  });
+});
+
+function checkLayout(boxes, width, height, label) {
+  assert.ok(boxes.some((b) => b.name === 'stick'), `${label}: no stick`);
+  for (const b of boxes) {
+    assert.ok(b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height,
+              `${label}: ${b.name} runs off the ${width} x ${height} page: ${JSON.stringify(b)}`);
+  }
+  for (let i = 0; i < boxes.length; ++i) {
+    for (let j = i + 1; j < boxes.length; ++j) {
+      const [a, b] = [boxes[i], boxes[j]];
+      const overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      assert.ok(!overlap, `${label}: ${a.name} and ${b.name} overlap`);
+    }
+  }
+}
+
+test('on a phone, a finger dragged on the picture turns the view as the same mouse move does', async () => {
+  const page = await openPage(PHONE);
+  await expectState(page, {}, 'phone start');
+  // 150 to the left and 100 down, in one move; the drag stays inside the window, as the
+  // captured mouse's move of test_page.js does.
+  await page.touch('touchStart', [{x: 250, y: 300, id: 1}]);
+  await page.touch('touchMove', [{x: 100, y: 400, id: 1}]);
+  await page.touch('touchEnd', []);
+  await expectState(page, {camera: looked(-150, 100)}, 'phone drag');
+  const after = await page.evaluate(() => ({
+    locked: document.pointerLockElement !== null, hint: document.getElementById('hint').hidden}));
+  assert.deepStrictEqual(after, {locked: false, hint: true});
+  // Lifted, the finger turns nothing more; a tap on the picture turns nothing.
+  await tap(page, '#canvas');
+  await expectState(page, {camera: looked(-150, 100)}, 'phone drag, then a tap');
+  assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
+  await page.close();
+});
+
+test('on a phone, the stick held walks as W held does, while a second finger looks', async () => {
+  const page = await openPage(PHONE);
+  const stick = await stickPlace(page);
+  // The first finger turns the view and stays down; the second pushes the stick's knob up.
+  const look = {x: 250, y: 300, id: 1};
+  await page.touch('touchStart', [look]);
+  look.x -= 150;
+  look.y += 100;
+  await page.touch('touchMove', [look]);
+  const started = Date.now();
+  const walkFrom = (await h.pageState(page)).frames;
+  const push = {x: stick.x, y: stick.y - stick.radius * 0.8, id: 2};
+  await page.touch('touchStart', [look, push]);
+  assert.deepStrictEqual(await page.evaluate(() => window.vitrelle.stickKeys),
+                         {KeyW: true, KeyS: false, KeyA: false, KeyD: false});
+  // Held for 5 seconds (and 50 frames at least): along the heading, into the corner at
+  // (-18.58, -18.58), about 46 units away at 15 units a second, where the walk stops.
+  await h.waitFor(page, (n) => window.vitrelle.frames >= n, 'frames while walking', 120000, walkFrom + 50);
+  const left = 5000 - (Date.now() - started);
+  if (left > 0) await new Promise((r) => setTimeout(r, left));
+  // The stick's finger lifts first (the look finger stays), then the other.
+  await page.touch('touchEnd', [push]);
+  assert.deepStrictEqual(await page.evaluate(() => window.vitrelle.stickKeys),
+                         {KeyW: false, KeyS: false, KeyA: false, KeyD: false});
+  await liftAll(page);
+  await h.nextFrames(page, 2);
+  const frame = await h.readCanvas(page);
+  const [, , yaw, pitch] = looked(-150, 100);
+  const off = (phase) => offFrom(frame, {camera: [-18.58, -18.58, yaw, pitch], bob: phase}).got.share;
+  // How far it walked is not predicted, so the walking phase (the eye's height) is found.
+  const phase = h.walkPhase(off);
+  const {ref, got} = offFrom(frame, {camera: [-18.58, -18.58, yaw, pitch], bob: phase});
+  console.log(`  stick held: in the corner, eye ${(Math.sin(phase) / 50).toFixed(4)} above the usual height, ` +
+              `${(got.share * 100).toFixed(3)} % off`);
+  if (got.share > h.PIXEL_SHARE) {
+    assert.fail(`after the stick held: the corner at its best walking phase leaves ${(got.share * 100).toFixed(2)} % ` +
+                `of the pixels off${h.keepFrames('touch stick held', frame, ref)}`);
+  }
+  // Let go, it walks no more.
+  await expectState(page, {camera: [-18.58, -18.58, yaw, pitch], bob: phase}, 'after the stick');
+  await page.close();
+});
+
+test('the controls fit the phone upright and on its side, and the picture follows the turn', async () => {
+  const page = await openPage(PHONE);
+  assert.strictEqual(await page.evaluate(() => document.getElementById('controls').hidden), false,
+                     'no controls on a touch screen');
+  checkLayout(await controlBoxes(page), PHONE.width, PHONE.height, 'upright');
+  await page.setViewport(PHONE_WIDE);
+  await h.waitFor(page, () => document.getElementById('canvas').width > document.getElementById('canvas').height,
+                  'the canvas on its side');
+  checkLayout(await controlBoxes(page), PHONE_WIDE.width, PHONE_WIDE.height, 'on its side');
+  await expectState(page, {}, 'phone on its side');
+  await page.setViewport({...PHONE, width: 320, height: 480});
+  checkLayout(await controlBoxes(page), 320, 480, '320 x 480');
+  await page.close();
+});
+
+test('the stick: each way of its knob holds its keys, the middle none, a lift lets go', async () => {
+  const page = await openPage(PHONE);
+  const stick = await stickPlace(page);
+  const held = () => page.evaluate(() => Object.keys(window.vitrelle.stickKeys).filter((k) => window.vitrelle.stickKeys[k]));
+  // Where the finger is, as a share of the radius from the middle, and the keys held.
+  const ways = [[[0, -0.8], ['KeyW']], [[0, 0.8], ['KeyS']], [[-0.8, 0], ['KeyA']], [[0.8, 0], ['KeyD']],
+                [[0.6, -0.6], ['KeyW', 'KeyD']], [[-0.6, 0.6], ['KeyS', 'KeyA']], [[0.1, -0.1], []],
+                [[0, -3], ['KeyW']]];
+  const at = ([x, y]) => ({x: stick.x + x * stick.radius, y: stick.y + y * stick.radius, id: 3});
+  await page.touch('touchStart', [at([0, 0])]);
+  assert.deepStrictEqual(await held(), []);
+  for (const [place, keys] of ways) {
+    await page.touch('touchMove', [at(place)]);
+    assert.deepStrictEqual(await held(), keys, `the knob at ${place}`);
+  }
+  await liftAll(page);
+  assert.deepStrictEqual(await held(), []);
+  await page.close();
+});
+
+test('on a desktop without a touch screen the controls stay hidden and Tab stays the program\'s', async () => {
+  const page = await openPage({width: 1024, height: 768});
+  const seen = await page.evaluate(() => ({
+    controls: document.getElementById('controls').hidden, stick: document.getElementById('stick').hidden,
+    tab: window.vitrelle.pageKey({key: 'Tab', target: document.getElementById('canvas')})}));
+  assert.deepStrictEqual(seen, {controls: true, stick: true, tab: false});
+  await page.close();
+});
+
+test('on a tablet, each button is named, reached by keyboard, and sends what its key sends', async () => {
+  const page = await openPage(TABLET);
+  // Named buttons, in this order; each gets a selector of its own.
+  const names = await page.$$eval('#controls button', (list) => list.filter((b) => !b.hidden).map((b, i) => {
+    b.dataset.testIndex = String(i);
+    return b.getAttribute('aria-label') || b.textContent;
+  }));
+  assert.deepStrictEqual(names, NAMES);
+  checkLayout(await controlBoxes(page), TABLET.width, TABLET.height, 'tablet');
+  const press = async (name) => {
+    await tap(page, buttonSelector(NAMES.indexOf(name)));
+    await h.nextFrames(page, 2);
+  };
+  await press('Hologram');
+  await expectState(page, {hologram: true}, 'Hologram');
+  await press('Hologram');
+  await press('Help');
+  await expectState(page, {help: true}, 'Help');
+  await press('Help');
+  await press('Model 5');
+  await expectState(page, {model: 5}, 'Model 5');
+
+  // By keyboard: Tab from the picture reaches the first button, Enter presses it; a key
+  // that works no button is still the program's (H turns the hologram off again).
+  await page.evaluate(() => document.getElementById('canvas').focus());
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.textContent), 'Hologram');
+  await page.keyboard.press('Enter');
+  await expectState(page, {model: 5, hologram: true}, 'Hologram by Enter');
+  await page.keyboard.down('KeyH');
+  await h.nextFrames(page, 2);
+  await page.keyboard.up('KeyH');
+  await expectState(page, {model: 5}, 'H with the focus on a button');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press(' ');
+  await expectState(page, {model: 5, help: true}, 'Help by Space');
+
+  // Full screen: the page takes the screen, and gives it back; the button says which.
+  const full = (on) => h.waitFor(page, (want) => (document.fullscreenElement !== null) === want &&
+    document.querySelector('#controls button[data-test-index="2"]').getAttribute('aria-pressed') === String(want),
+  `full screen ${on ? 'taken' : 'given back'}, and the button saying so`, 10000, on);
+  await press('Full screen');
+  await full(true);
+  await press('Full screen');
+  await full(false);
+  assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
+  await page.close();
+});
+
+test('"Open a model" takes a GLB through the file chooser and shows it in the plate', async (t) => {
+  if (!fs.existsSync(path.join(h.PAGE, 'vitrelle-model-worker.js'))) {
+    t.skip('the page has no model tool');
+    return;
+  }
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-web-choose.'));
+  try {
+    const {glb, ref} = h.glbReference(work, DATA);
+    const page = await openPage(TABLET);
+    const accept = await page.$eval('#model-file', (e) => e.accept.split(','));
+    for (const format of ['.glb', '.gltf', '.bin', '.obj', '.mtl', '.stl', '.ply', '.fbx', '.dae', '.3ds', '.txt']) {
+      assert.ok(accept.includes(format), `the chooser does not offer ${format} files`);
+    }
+    const index = await page.$$eval('#controls button', (list) => list.findIndex((b) => b.textContent === 'Open a model'));
+    await page.$$eval('#controls button', (list) => list.forEach((b, i) => { b.dataset.testIndex = String(i); }));
+    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), tap(page, buttonSelector(index))]);
+    assert.ok(chooser.isMultiple(), 'the chooser takes one file only (a model may come with others)');
+    await chooser.accept([glb]);
+    const drop = await h.waitFor(page, () => window.vitrelle.lastDrop, 'the chosen file handed on');
+    assert.deepStrictEqual(drop.files, ['pyramid_twice.glb']);
+    await expectState(page, {}, 'the chosen GLB', ref);
+    await page.close();
+  } finally {
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+});
