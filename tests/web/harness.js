@@ -23,12 +23,14 @@ const TYPES = {
 };
 
 // Serves the files below root until closed. options.missing: names answered with 404;
-// options.hold(name): a promise the answer for that name waits for (a slow download).
+// options.hold(name): a promise the answer for that name waits for (a slow download);
+// options.answer(name, req, res): true when it has answered that request itself.
 function serve(root, options = {}) {
   const server = http.createServer(async (req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const name = url === '/' ? 'index.html' : url.slice(1);
     if (options.hold) await options.hold(name);
+    if (options.answer && options.answer(name, req, res)) return;
     const file = path.join(root, path.normalize(url === '/' ? '/index.html' : url));
     if ((options.missing || []).includes(name)) {
       res.writeHead(404);
@@ -163,5 +165,19 @@ function compare(a, b, tolerance, top = 0, bottom = Math.min(a.height, b.height)
 
 const START_CAMERA = [1.4, 7, 3.6, 0];
 
+// The import corpus's GLB (made in work/in) and the frames' data for it: a copy of the data
+// folder dataDir whose key-1 file is the Linux tool's import of the GLB (a model handed to
+// the page is drawn as the start model is).
+function glbReference(work, dataDir) {
+  execFileSync('python3', [path.join(SOURCE, 'tests', 'tools', 'make_import_corpus.py'), path.join(work, 'in')],
+               {stdio: 'ignore'});
+  const ref = path.join(work, 'ref');
+  for (const part of ['bmp', 'model']) fs.cpSync(path.join(dataDir, part), path.join(ref, part), {recursive: true});
+  const glb = path.join(work, 'in', 'pyramid_twice.glb');
+  execFileSync(path.join(BUILD, 'tools', 'vitrelle-model', 'vitrelle-model'),
+               ['import', glb, path.join(ref, 'model', 'teaport.txt'), '--force'], {stdio: 'ignore'});
+  return {glb, ref};
+}
+
 module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, dropPaths, waitFor, pageState, nextFrames,
-                  readCanvas, readPng, writePng, reference, compare};
+                  readCanvas, readPng, writePng, reference, compare, glbReference};

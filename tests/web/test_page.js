@@ -504,18 +504,8 @@ test('a lost WebGL context ends the run with the reason', async () => {
   await page.close();
 });
 
-// The corpus's GLB, and the reference for it: a copy of the data whose key-1 file is the
-// Linux tool's import of the GLB (a dropped model is drawn as the start model is).
-function glbReference(work) {
-  execFileSync('python3', [path.join(h.SOURCE, 'tests', 'tools', 'make_import_corpus.py'), path.join(work, 'in')],
-               {stdio: 'ignore'});
-  const ref = path.join(work, 'ref');
-  for (const part of ['bmp', 'model']) fs.cpSync(path.join(DATA, part), path.join(ref, part), {recursive: true});
-  const glb = path.join(work, 'in', 'pyramid_twice.glb');
-  execFileSync(path.join(h.BUILD, 'tools', 'vitrelle-model', 'vitrelle-model'),
-               ['import', glb, path.join(ref, 'model', 'teaport.txt'), '--force'], {stdio: 'ignore'});
-  return {glb, ref};
-}
+// The corpus's GLB, and the reference for it (the Linux tool's import in key 1's place).
+const glbReference = (work) => h.glbReference(work, DATA);
 
 test('a GLB dropped onto the page shows in the plate; a broken one leaves the model and says why', async (t) => {
   if (!fs.existsSync(path.join(h.PAGE, 'vitrelle-model-worker.js'))) {
