@@ -165,6 +165,26 @@ function compare(a, b, tolerance, top = 0, bottom = Math.min(a.height, b.height)
 
 const START_CAMERA = [1.4, 7, 3.6, 0];
 
+// What a page frame held against vitrelle-shot's may differ by: the frame-rate figure's
+// rectangle (top left, it changes by itself) is left out; WebGL through ANGLE's SwiftShader
+// and Mesa's OSMesa each round colours and decide polygon edges their own way, so a channel
+// may be off by CHANNEL_TOLERANCE, and PIXEL_SHARE of the pixels by more (a wrong model, a
+// wrong mode or a turn of one degree changes far more).
+const FPS_FIGURE = {right: 96, bottom: 20};
+const CHANNEL_TOLERANCE = 8;
+const PIXEL_SHARE = 0.003;
+
+// Ends a browser test file as not run (exit 77) when Chromium is missing or the page
+// folder lacks one of `files`.
+function skipUnlessPage(...files) {
+  const skip = (why) => {
+    console.log(`NOT RUN: ${why}`);
+    process.exit(77);
+  };
+  if (!fs.existsSync(CHROMIUM)) skip('chromium is missing (scripts/install-deps.sh test)');
+  for (const f of files) if (!fs.existsSync(path.join(PAGE, f))) skip(`no ${f} in ${PAGE} (the web build makes it)`);
+}
+
 // The import corpus's GLB (made in work/in) and the frames' data for it: a copy of the data
 // folder dataDir whose key-1 file is the Linux tool's import of the GLB (a model handed to
 // the page is drawn as the start model is).
@@ -180,4 +200,5 @@ function glbReference(work, dataDir) {
 }
 
 module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, dropPaths, waitFor, pageState, nextFrames,
-                  readCanvas, readPng, writePng, reference, compare, glbReference};
+                  readCanvas, readPng, writePng, reference, compare, glbReference, FPS_FIGURE, CHANNEL_TOLERANCE, PIXEL_SHARE,
+                  skipUnlessPage};

@@ -17,24 +17,13 @@ const test = require('node:test');
 const h = require('./harness');
 
 const SIZE = [1024, 768];
-// As in test_page.js: the frame-rate figure is left out, and the tolerance is SwiftShader's
-// rounding against Mesa's (a wrong model changes far more than PIXEL_SHARE).
-const FPS_FIGURE = {right: 96, bottom: 20};
-const CHANNEL_TOLERANCE = 8;
-const PIXEL_SHARE = 0.003;
+const {FPS_FIGURE, CHANNEL_TOLERANCE, PIXEL_SHARE} = h;
 const DATA = path.join(h.BUILD, 'run');
 // What the model tool can read in the page (vitrelle-link.js): a file said to be larger
 // is refused before its bytes come.
 const TOO_LARGE = 3 * 1024 * 1024 * 1024;
 
-function skip(why) {
-  console.log(`NOT RUN: ${why}`);
-  process.exit(77);
-}
-
-if (!fs.existsSync('/usr/bin/chromium') && !process.env.VITRELLE_CHROMIUM) skip('chromium is missing (scripts/install-deps.sh test)');
-if (!fs.existsSync(path.join(h.PAGE, 'index.html'))) skip(`no page at ${h.PAGE} (the web build makes it)`);
-if (!fs.existsSync(path.join(h.PAGE, 'vitrelle-model-worker.js'))) skip('the page has no model tool');
+h.skipUnlessPage('index.html', 'vitrelle-model-worker.js');
 
 let browser;
 let served;      // the page, and below links/ the files a link names
@@ -46,9 +35,11 @@ let glb;
 let ref;
 
 // The files below links/ on each server: name -> bytes; "big.glb" says it is TOO_LARGE
-// bytes long and sends a few of them, then nothing more until the page gives up on it.
+// bytes long and sends a few of them, then nothing more until the page gives up on it;
+// "slow.glb" is the GLB's first half until slowRest() lets the rest go.
 const LINKED = new Map();
 const held = new Set();
+let slowRest = null;
 function answerLinks(cors) {
   return (name, req, res) => {
     if (!name.startsWith('links/')) return false;
@@ -59,6 +50,14 @@ function answerLinks(cors) {
       res.write(Buffer.alloc(1024));
       held.add(res);
       res.on('close', () => held.delete(res));
+      return true;
+    }
+    if (file === 'slow.glb') {
+      const bytes = LINKED.get('my model.glb');
+      const half = bytes.length >> 1;
+      res.writeHead(200, {...headers, 'Content-Type': 'model/gltf-binary', 'Content-Length': String(bytes.length)});
+      res.write(bytes.subarray(0, half));
+      slowRest = () => res.end(bytes.subarray(half));
       return true;
     }
     if (!LINKED.has(file)) {
@@ -184,4 +183,21 @@ test('a link that gives no model: the dialog says why, and the start model stays
     await new Promise((r) => setTimeout(r, 50));
   }
   assert.strictEqual(held.size, 0, 'the page went on reading the file too large for the tool');
+});
+
+test('while the file comes the room runs and a line says how much has come; then the plate shows it', async () => {
+  const page = await openLink('links/slow.glb');
+  try {
+    const line = await h.waitFor(page, () => {
+      const e = document.getElementById('link-progress');
+      return e && !e.hidden && window.vitrelle.frames > 5 ? e.textContent : null;
+    }, 'the progress line with the room drawn');
+    assert.strictEqual(line, 'Fetching slow.glb\u2026 1 KB of 1 KB (50 %)');
+    await expectStart(page, 'the start model while the file comes', DATA);
+    slowRest();
+    await expectStart(page, 'the slow GLB once it has come', ref);
+    assert.strictEqual(await page.$eval('#link-progress', (e) => e.hidden), true, 'the progress line stays');
+  } finally {
+    await page.close();
+  }
 });

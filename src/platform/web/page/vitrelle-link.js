@@ -24,23 +24,11 @@
   var STALL_MS = 60000;
   var link = hooks.link = {url: value, name: null, state: 'fetching', received: 0, total: null, error: null,
               handed: false};
-  var line = null;
+  var say = hooks.statusLine('link-progress', 'top');
 
-  function say(text) {
-    if (!line) {
-      line = document.createElement('div');
-      line.id = 'link-progress';
-      line.setAttribute('role', 'status');
-      line.style.cssText = 'position:fixed;left:50%;top:12px;transform:translateX(-50%);max-width:calc(100vw - 2em);' +
-        'box-sizing:border-box;padding:6px 12px;background:rgba(0,0,0,.75);color:#ddd;font:14px sans-serif;' +
-        'border-radius:4px;pointer-events:none;overflow-wrap:anywhere';
-      document.body.appendChild(line);
-    }
-    line.textContent = text;
-    line.hidden = !text;
-  }
-
-  var megabytes = function(n) { return (n / (1024 * 1024)).toFixed(n < 10 * 1024 * 1024 ? 1 : 0) + ' MB'; };
+  var megabytes = function(n) {
+    return n < 1024 * 1024 ? Math.ceil(n / 1024) + ' KB' : (n / (1024 * 1024)).toFixed(n < 10 * 1024 * 1024 ? 1 : 0) + ' MB';
+  };
   var tooLarge = function(n) {
     return 'it is ' + megabytes(n) + ', more than the ' + megabytes(TOOL_LIMIT) + ' the model tool can read in the page';
   };
