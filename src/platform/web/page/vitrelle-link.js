@@ -47,10 +47,15 @@
   // read; one that does not answer could not be reached.
   function unreachable(url) {
     if (url.origin === location.origin) return Promise.resolve('the server could not be reached');
-    return fetch(url.href, {mode: 'no-cors', cache: 'no-store'}).then(function() {
+    var control = new AbortController();
+    var limit = setTimeout(function() { control.abort(); }, STALL_MS);
+    return fetch(url.href, {mode: 'no-cors', cache: 'no-store', signal: control.signal}).then(function() {
       return 'the server at ' + url.origin + ' does not let other sites read its files ' +
              '(it sends no Access-Control-Allow-Origin for this page)';
-    }, function() { return 'the server at ' + url.origin + ' could not be reached'; });
+    }, function() { return 'the server at ' + url.origin + ' could not be reached'; }).finally(function() {
+      clearTimeout(limit);
+      control.abort();  // only its answer's coming counts, not its body
+    });
   }
 
   async function download(url) {
