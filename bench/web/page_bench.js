@@ -1,13 +1,15 @@
 // The web page against the Linux program on the same machine, in the same run: frames per
-// second of the start view at 1024x768 in headless Chromium (WebGL on SwiftShader) and of
-// build/vitrelle on a private Xvfb (Mesa), their ratio; the bytes the browser downloads
-// before the first frame (the files it asked for before that frame, gzip -9), with the
-// shares of code and data; the time from navigation to the first frame (the best and the
-// middle of several loads, each in a fresh browser).
+// second of the start view in headless Chromium (WebGL on SwiftShader) and of build/vitrelle
+// on a private Xvfb (Mesa) at the same sizes (1024x768, a phone's 390x844, a laptop's
+// 1280x800; the page also as the phone shows it, 390x844 at device pixel ratio 3), their
+// ratio; the bytes the browser downloads before the first frame (the files it asked for
+// before that frame, gzip -9), with the shares of code and data; the time from navigation
+// to the first frame (the best and the middle of several loads, each in a fresh browser).
 //
 //   node bench/web/page_bench.js [--seconds N] [--loads N] [--baseline DIR]
-// --baseline DIR: another build's page folder (e.g. the main branch's build-web/page, kept
-// in a temporary folder), measured the same way in the same run, side by side.
+// --seconds N: how long each frame rate is counted (after 2 s). --baseline DIR: another
+// build's page folder (e.g. the main branch's build-web/page, kept in a temporary folder),
+// measured the same way in the same run, side by side.
 // Environment as the browser tests (tests/web/harness.js), whose modules it uses.
 'use strict';
 
@@ -26,15 +28,23 @@ const seconds = Number(option('--seconds', 10));
 const loads = Number(option('--loads', 5));
 const baseline = option('--baseline', null);
 const SIZE = [1024, 768];
+// The frame rates' sizes in CSS pixels, and the device pixel ratio of the page's.
+const FPS_SIZES = [[1024, 768, 1], [390, 844, 1], [1280, 800, 1], [390, 844, 3]];
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function nativeFps(tmp) {
+// The Linux program's frame rate in a window of `size` at the top left of an Xvfb screen
+// of that size (its config.ini says so; the rest of the data as built).
+async function nativeFps(tmp, size) {
   const shim = path.join(tmp, 'swap_count.so');
-  execFileSync('cc', ['-shared', '-fPIC', '-O2', '-o', shim, path.join(__dirname, 'swap_count.c'), '-ldl']);
+  if (!fs.existsSync(shim)) {
+    execFileSync('cc', ['-shared', '-fPIC', '-O2', '-o', shim, path.join(__dirname, 'swap_count.c'), '-ldl']);
+  }
   const data = path.join(tmp, 'run');
-  fs.cpSync(path.join(h.BUILD, 'run'), data, {recursive: true});
-  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', `${SIZE[0]}x${SIZE[1]}x24`, '-nolisten', 'tcp'],
+  if (!fs.existsSync(data)) fs.cpSync(path.join(h.BUILD, 'run'), data, {recursive: true});
+  fs.writeFileSync(path.join(data, 'config.ini'),
+                   `[MAIN]\r\nfulscreen=0\r\nwidth=${size[0]}\r\nheight=${size[1]}\r\ntop=0\r\nleft=0\r\n`);
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', `${size[0]}x${size[1]}x24`, '-nolisten', 'tcp'],
                      {stdio: ['ignore', 'pipe', 'ignore']});
   const display = await new Promise((resolve) => xvfb.stdout.once('data', (d) => resolve(`:${String(d).trim()}`)));
   try {
@@ -54,10 +64,32 @@ async function nativeFps(tmp) {
   }
 }
 
+// The page's frame rate in a viewport of [width, height, device pixel ratio] (a phone's
+// touch screen when the ratio is above 1), and the size of its canvas in device pixels.
+async function pageFps(browser, url, [width, height, ratio]) {
+  const page = await browser.newPage();
+  try {
+    await page.bringToFront();  // a hidden page draws nothing
+    await page.setViewport({width, height, deviceScaleFactor: ratio, isMobile: ratio > 1, hasTouch: ratio > 1});
+    await page.goto(url, {waitUntil: 'load'});
+    await h.waitFor(page, () => window.vitrelle && window.vitrelle.frames > 0, 'the first frame', 120000);
+    await sleep(2000);
+    const [f0, t0] = await page.evaluate(() => [window.vitrelle.frames, performance.now()]);
+    await sleep(seconds * 1000);
+    const [f1, t1, canvas] = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return [window.vitrelle.frames, performance.now(), `${c.width}x${c.height}`];
+    });
+    return {fps: (f1 - f0) / ((t1 - t0) / 1000), canvas};
+  } finally {
+    await page.close();
+  }
+}
+
 // One load of the page in folder `dir` in a fresh browser: the time of its first frame
-// after navigation (seen from inside the page), the files it asked for before that
-// frame and, when fpsSeconds is given, the frame rate after it.
-async function pageLoad(dir, fpsSeconds) {
+// after navigation (seen from inside the page) and the files it asked for before that
+// frame.
+async function pageLoad(dir) {
   const served = await h.serve(dir);
   const browser = await h.launchBrowser();
   try {
@@ -77,15 +109,21 @@ async function pageLoad(dir, fpsSeconds) {
       .filter((e) => e.startTime < t && e.name.startsWith(location.origin + '/'))
       .map((e) => new URL(e.name).pathname.slice(1)).filter((name) => name !== ''), first);
     files.push('index.html');
-    let fps = null;
-    if (fpsSeconds) {
-      await sleep(2000);
-      const [f0, t0] = await page.evaluate(() => [window.vitrelle.frames, performance.now()]);
-      await sleep(fpsSeconds * 1000);
-      const [f1, t1] = await page.evaluate(() => [window.vitrelle.frames, performance.now()]);
-      fps = (f1 - f0) / ((t1 - t0) / 1000);
-    }
-    return {firstFrame: first, files: [...new Set(files)].sort(), fps};
+    return {firstFrame: first, files: [...new Set(files)].sort()};
+  } finally {
+    await browser.close();
+    served.server.close();
+  }
+}
+
+// The page's frame rate at each of FPS_SIZES, in one browser.
+async function pageRates(dir) {
+  const served = await h.serve(dir);
+  const browser = await h.launchBrowser();
+  try {
+    const out = [];
+    for (const size of FPS_SIZES) out.push(await pageFps(browser, served.url, size));
+    return out;
   } finally {
     await browser.close();
     served.server.close();
@@ -106,33 +144,45 @@ function downloadSize(dir, files) {
   return {raw, code, data};
 }
 
-// Several loads of each page, taken in turns so that both meet the same machine.
+// Several loads of each page, taken in turns so that both meet the same machine; then
+// each page's frame rates.
 async function pages(list) {
-  const out = list.map(([label, dir]) => ({label, dir, times: [], files: null, fps: null}));
+  const out = list.map(([label, dir]) => ({label, dir, times: [], files: null, rates: null}));
   for (let i = 0; i < loads; ++i) {
     for (const p of out) {
-      const got = await pageLoad(p.dir, i === loads - 1 ? seconds : 0);
+      const got = await pageLoad(p.dir);
       p.times.push(got.firstFrame);
       p.files = p.files || got.files;
-      if (got.fps !== null) p.fps = got.fps;
     }
   }
+  for (const p of out) p.rates = await pageRates(p.dir);
   return out;
 }
 
 (async () => {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-page-bench.'));
   try {
-    const native = await nativeFps(tmp);
+    const native = new Map();
+    for (const [w, hgt] of FPS_SIZES) {
+      const key = `${w}x${hgt}`;
+      if (!native.has(key)) native.set(key, await nativeFps(tmp, [w, hgt]));
+    }
     const list = [['this page', h.PAGE]];
     if (baseline) list.push(['baseline', path.resolve(baseline)]);
     const measured = await pages(list);
     const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
-    console.log(`frames per second, start view ${SIZE[0]}x${SIZE[1]}, ${seconds} s each after 2 s:`);
-    console.log(`  Linux program on Xvfb  ${native.toFixed(2)}`);
-    for (const p of measured) {
-      console.log(`  ${(p.label + ' in Chromium').padEnd(22)} ${p.fps.toFixed(2)} (ratio to native ${(p.fps / native).toFixed(3)})`);
-    }
+    console.log(`frames per second, start view, ${seconds} s each after 2 s (the page's canvas in device pixels):`);
+    FPS_SIZES.forEach(([w, hgt, ratio], i) => {
+      const nat = native.get(`${w}x${hgt}`);
+      const label = `${w}x${hgt}` + (ratio > 1 ? ` at ${ratio}x` : '');
+      console.log(`  ${label}`);
+      if (ratio === 1) console.log(`    Linux program on Xvfb    ${nat.toFixed(2)}`);
+      for (const p of measured) {
+        const r = p.rates[i];
+        console.log(`    ${(p.label + ' in Chromium').padEnd(24)} ${r.fps.toFixed(2)} (canvas ${r.canvas}; ` +
+                    `ratio to native at ${w}x${hgt} ${(r.fps / nat).toFixed(3)})`);
+      }
+    });
     for (const p of measured) {
       const size = downloadSize(p.dir, p.files);
       const total = size.code + size.data;

@@ -24,12 +24,14 @@ const TYPES = {
 };
 
 // Serves the files below root until closed. options.missing: names answered with 404;
-// options.hold(name): a promise the answer for that name waits for (a slow download).
+// options.hold(name): a promise the answer for that name waits for (a slow download);
+// options.answer(name, req, res): true when it has answered that request itself.
 function serve(root, options = {}) {
   const server = http.createServer(async (req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const name = url === '/' ? 'index.html' : url.slice(1);
     if (options.hold) await options.hold(name);
+    if (options.answer && options.answer(name, req, res)) return;
     const file = path.join(root, path.normalize(url === '/' ? '/index.html' : url));
     if ((options.missing || []).includes(name)) {
       res.writeHead(404);
@@ -182,6 +184,17 @@ function glbReference(work, dataDir) {
   return {glb, ref};
 }
 
+// Ends a browser test file as not run (exit 77) when Chromium is missing or the page
+// folder lacks one of `files`.
+function skipUnlessPage(...files) {
+  const skip = (why) => {
+    console.log(`NOT RUN: ${why}`);
+    process.exit(77);
+  };
+  if (!fs.existsSync(CHROMIUM)) skip('chromium is missing (scripts/install-deps.sh test)');
+  for (const f of files) if (!fs.existsSync(path.join(PAGE, f))) skip(`no ${f} in ${PAGE} (the web build makes it)`);
+}
+
 // --- the tests' frames against vitrelle-shot's ------------------------------------------
 
 // The frame-rate figure (top left) changes by itself: it is left out of every comparison.
@@ -197,12 +210,7 @@ const PIXEL_SHARE = 0.003;
 // A test file's browser and page server, made before its first test and gone after its
 // last; the file exits 77 (not run) without Chromium or without the page.
 function browserTests(test) {
-  const skip = (why) => {
-    console.log(`NOT RUN: ${why}`);
-    process.exit(77);
-  };
-  if (!fs.existsSync(CHROMIUM)) skip('chromium is missing (scripts/install-deps.sh test)');
-  if (!fs.existsSync(path.join(PAGE, 'index.html'))) skip(`no page at ${PAGE} (the web build makes it)`);
+  skipUnlessPage('index.html');
   const run = {browser: null, served: null};
   test.before(async () => {
     run.served = await serve(PAGE);
@@ -288,4 +296,4 @@ function wrapHeading(yaw) {
 
 module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, dropPaths, waitFor, pageState, nextFrames,
                   readCanvas, readPng, writePng, reference, compare, glbReference, FPS_FIGURE, CHANNEL_TOLERANCE, PIXEL_SHARE,
-                  browserTests, masked, keepFrames, offFrom, expectFrame, walkPhase, f32, tdiv, wrapHeading};
+                  browserTests, masked, keepFrames, offFrom, expectFrame, walkPhase, f32, tdiv, wrapHeading, skipUnlessPage};

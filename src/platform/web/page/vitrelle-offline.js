@@ -21,20 +21,7 @@
   var INDEX = '/vitrelle-more.json';
   var STALL_MS = 60000;
   var more = null;
-  var line = null;
-
-  function say(text) {
-    if (!line) {
-      line = document.createElement('div');
-      line.id = 'arriving';
-      line.setAttribute('role', 'status');
-      line.style.cssText = 'position:fixed;left:50%;bottom:12px;transform:translateX(-50%);padding:6px 12px;' +
-        'background:rgba(0,0,0,.75);color:#ddd;font:14px sans-serif;border-radius:4px;pointer-events:none';
-      document.body.appendChild(line);
-    }
-    line.textContent = text;
-    line.hidden = !text;
-  }
+  var say = hooks.statusLine('arriving', 'bottom');
 
   function normalise(path) {
     var parts = [];

@@ -43,6 +43,23 @@
   }
   hooks.end = ended;
 
+  // A line of news over the picture (a status for screen readers), made when first said,
+  // at the "top" or "bottom" of the page: say(text) shows the text, say('') hides it.
+  hooks.statusLine = function(id, where) {
+    var line = null;
+    return function say(text) {
+      if (!line) {
+        line = document.createElement('div');
+        line.id = id;
+        line.className = 'status-line ' + where;
+        line.setAttribute('role', 'status');
+        document.body.appendChild(line);
+      }
+      line.textContent = text;
+      line.hidden = !text;
+    };
+  };
+
   $('restart').addEventListener('click', function() { location.reload(); });
   document.addEventListener('pointerlockchange', function() {
     if (hooks.state === 'running') $('hint').hidden = document.pointerLockElement === canvas;

@@ -1,0 +1,152 @@
+// A link that shows a model: index.html?model=URL. The page fetches the file (http or https
+// only; from the page's own server, or from one that lets other sites read it) while the
+// program loads, with a line saying how far it has come, and hands it to the program once
+// the first frame is drawn, as one file named by the URL's last path part: it is then
+// shown as a dropped file is (window.vitrelle.handFiles). When it cannot be had (no such
+// file, no network, the other server refusing, too large for the model tool) the page's
+// dialog says why and the start model stays; a file that is no model gets the program's
+// own box.
+//
+// Test hook: window.vitrelle.link = {url, name, state ("fetching", "fetched" or "failed"),
+// received, total (bytes; total null when the server does not say), error, handed (true
+// once handed to the program)}.
+'use strict';
+(function() {
+  var Module = window.Module;
+  var hooks = window.vitrelle;
+  var value = new URLSearchParams(location.search).get('model');
+  if (!Module || !hooks || value === null) return;
+
+  // The largest file the model tool can read in the page. The tool's reader may use half
+  // the memory its module can grow to (4 GB, tools/vitrelle-model/CMakeLists.txt), at most
+  // 2 GB (--max-memory's default, import.cpp), and it holds the whole file in that memory.
+  var TOOL_LIMIT = 2 * 1024 * 1024 * 1024;
+  var STALL_MS = 60000;
+  var link = hooks.link = {url: value, name: null, state: 'fetching', received: 0, total: null, error: null,
+              handed: false};
+  var say = hooks.statusLine('link-progress', 'top');
+
+  var megabytes = function(n) {
+    return n < 1024 * 1024 ? Math.ceil(n / 1024) + ' KB' : (n / (1024 * 1024)).toFixed(n < 10 * 1024 * 1024 ? 1 : 0) + ' MB';
+  };
+  var tooLarge = function(n) {
+    return 'it is ' + megabytes(n) + ', more than the ' + megabytes(TOOL_LIMIT) + ' the model tool can read in the page';
+  };
+
+  // The file's name: the last part of the URL's path ("model" when it ends in a slash);
+  // a backslash in it is no folder.
+  function nameOf(url) {
+    var last = url.pathname.slice(url.pathname.lastIndexOf('/') + 1);
+    try { last = decodeURIComponent(last); } catch (e) { /* kept as written */ }
+    last = last.split(String.fromCharCode(92)).join('_').replace(/\//g, '_');
+    return last === '' || last === '.' || last === '..' ? 'model' : last;
+  }
+
+  // Why a fetch that gave no answer failed. A server of another origin that answers at
+  // all (a request whose answer the page may not read still comes back) refused to be
+  // read; one that does not answer could not be reached.
+  function unreachable(url) {
+    if (url.origin === location.origin) return Promise.resolve('the server could not be reached');
+    var control = new AbortController();
+    var limit = setTimeout(function() { control.abort(); }, STALL_MS);
+    return fetch(url.href, {mode: 'no-cors', cache: 'no-store', signal: control.signal}).then(function() {
+      return 'the server at ' + url.origin + ' does not let other sites read its files ' +
+             '(it sends no Access-Control-Allow-Origin for this page)';
+    }, function() { return 'the server at ' + url.origin + ' could not be reached'; }).finally(function() {
+      clearTimeout(limit);
+      control.abort();  // only its answer's coming counts, not its body
+    });
+  }
+
+  async function download(url) {
+    var control = new AbortController();
+    var stall = null;
+    var watch = function() {
+      clearTimeout(stall);
+      stall = setTimeout(function() { control.abort(); }, STALL_MS);
+    };
+    var progress = function() {
+      var of = link.total ? ' of ' + megabytes(link.total) + ' (' + Math.floor(100 * link.received / link.total) + ' %)' : '';
+      say('Fetching ' + link.name + '\u2026 ' + megabytes(link.received) + of);
+    };
+    var response;
+    try {
+      watch();
+      progress();
+      try {
+        response = await fetch(url.href, {signal: control.signal});
+      } catch (e) {
+        throw new Error(control.signal.aborted ? 'the server sent nothing for ' + STALL_MS / 1000 + ' s'
+                                               : await unreachable(url));
+      }
+      if (!response.ok) {
+        throw new Error(response.status === 404 || response.status === 410
+            ? 'there is no such file (HTTP ' + response.status + ')'
+            : 'the server answered HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
+      }
+      var length = response.headers.get('Content-Length');
+      link.total = length !== null && /^\d+$/.test(length.trim()) ? Number(length) : null;
+      if (link.total !== null && link.total > TOOL_LIMIT) throw new Error(tooLarge(link.total));
+      var parts = [];
+      var reader = response.body.getReader();
+      for (;;) {
+        var chunk;
+        try {
+          chunk = await reader.read();
+        } catch (e) {
+          throw new Error(control.signal.aborted ? 'the server sent nothing more for ' + STALL_MS / 1000 + ' s'
+                                                 : 'the download broke off after ' + megabytes(link.received));
+        }
+        if (chunk.done) break;
+        watch();
+        link.received += chunk.value.length;
+        if (link.received > TOOL_LIMIT) throw new Error(tooLarge(link.received));
+        parts.push(chunk.value);
+        progress();
+      }
+      var bytes = new Uint8Array(link.received);
+      var at = 0;
+      parts.forEach(function(p) { bytes.set(p, at); at += p.length; });
+      return bytes;
+    } finally {
+      clearTimeout(stall);
+      control.abort();  // a refused answer's body is not read on
+    }
+  }
+
+  function fetchModel() {
+    var url;
+    try {
+      url = new URL(value, location.href);
+    } catch (e) {
+      return Promise.reject(new Error('it is not a web address'));
+    }
+    link.url = url.href;
+    if (url.protocol !== 'http:' && url.protocol !== 'https:') {
+      return Promise.reject(new Error('only http and https links are fetched, not ' + url.protocol.slice(0, -1) + ' links'));
+    }
+    if (url.protocol === 'http:' && location.protocol === 'https:') {
+      return Promise.reject(new Error('this page came over https, and the browser fetches no http link for it'));
+    }
+    link.name = nameOf(url);
+    return download(url).then(function(bytes) { return [{path: link.name, bytes: bytes}]; });
+  }
+
+  // Started now, while the program loads; handed on after the first frame (postRun comes
+  // after main's first turn, which ends with that frame's swap).
+  var files = fetchModel().then(function(list) {
+    link.state = 'fetched';
+    say('');
+    return list;
+  }, function(e) {
+    link.state = 'failed';
+    link.error = e.message;
+    say('');
+    throw new Error('Unable to show the model at ' + link.url + ':\n' + e.message + '.');
+  });
+  files.catch(function() {});  // said in the dialog once the program runs
+  Module.postRun = [].concat(Module.postRun || [], function() {
+    link.handed = true;
+    hooks.handFiles(files);
+  });
+})();
