@@ -365,7 +365,7 @@ test('a file dropped while the page loads leaves the page where it is', async ()
     await h.waitFor(page, () => window.vitrelle && window.vitrelle.state === 'running', 'the program to start');
     assert.strictEqual(await page.evaluate(() => window.stillHere), true);
     assert.strictEqual(page.url(), slow.url);
-    const opened = (await browser.pages()).map((p) => p.url()).filter((u) => u.startsWith('file:'));
+    const opened = (await run.browser.pages()).map((p) => p.url()).filter((u) => u.startsWith('file:'));
     assert.deepStrictEqual(opened, [], 'the browser opened the dropped file itself');
     try {
       await h.nextFrames(page, 3, 20000);
