@@ -65,6 +65,21 @@ async function launchBrowser() {
   return browser;
 }
 
+// A browser and a server of the page folder for a test file's cases: started before the
+// first, gone after the last. suite.browser and suite.served hold them meanwhile.
+function pageSuite(test, root = PAGE) {
+  const suite = {browser: null, served: null};
+  test.before(async () => {
+    suite.served = await serve(root);
+    suite.browser = await launchBrowser();
+  });
+  test.after(async () => {
+    if (suite.browser) await suite.browser.close();
+    if (suite.served) suite.served.server.close();
+  });
+  return suite;
+}
+
 // Drops files onto the page at (x, y) through the DevTools protocol, as a file manager's
 // drag does: paths of real files or folders.
 async function dropPaths(page, paths, x = 100, y = 100) {
@@ -164,5 +179,5 @@ function compare(a, b, tolerance, top = 0, bottom = Math.min(a.height, b.height)
 
 const START_CAMERA = [1.4, 7, 3.6, 0];
 
-module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, dropPaths, waitFor, pageState, nextFrames,
+module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, pageSuite, dropPaths, waitFor, pageState, nextFrames,
                   readCanvas, readPng, writePng, reference, compare};

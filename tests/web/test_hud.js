@@ -41,27 +41,16 @@ if (!fs.existsSync(path.join(h.PAGE, 'index.html'))) {
   process.exit(77);
 }
 
-let browser;
-let served;
-
-test.before(async () => {
-  served = await h.serve(h.PAGE);
-  browser = await h.launchBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (served) served.server.close();
-});
+const suite = h.pageSuite(test);
 
 async function openPage(viewport) {
-  const page = await browser.newPage();
+  const page = await suite.browser.newPage();
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
   await page.bringToFront();  // a hidden page draws nothing
   await page.setViewport(viewport);
-  await page.goto(served.url, {waitUntil: 'load'});
+  await page.goto(suite.served.url, {waitUntil: 'load'});
   await h.waitFor(page, () => window.vitrelle && window.vitrelle.state !== 'loading', 'the program to start');
   const state = await h.pageState(page);
   assert.strictEqual(state.state, 'running', `the program did not run: ${JSON.stringify(state)}\n${log.join('\n')}`);
