@@ -29,6 +29,7 @@ constexpr auto kHelp4 = Cp1251(u8"\"W\" - движение вперёд, \"S\" -
 constexpr auto kHelp5 = Cp1251(u8"В общем, перемещение по \"миру\" - как почти в каждом 3D-шутере.");
 constexpr auto kImporting = Cp1251(u8"Импорт модели \"");
 constexpr auto kHelp6 = Cp1251(u8"(чуть не забыл: \"0\"..\"9\" - различные модели)");
+constexpr char kFpsRoom[] = "[000] FPS";
 
 // Appends to a fixed buffer, always leaving it zero-terminated; what does not fit is cut.
 struct Writer {
@@ -137,35 +138,56 @@ void DrawGlassCase() {
   glPopMatrix();
 }
 
-// Each colour holds for the lines after it: the printer leaves the colour alone.
+// The lines in the order they are drawn. Each colour is set before the first line that
+// uses it and holds for the lines after it: the printer leaves the colour alone.
 void DrawHud() {
-  const std::int32_t h = hudHeight;
-  char line[512];  // room for any double in plain notation
-  glColor3f(1.0f, 1.0f, 1.0f);
-  PrintText(0, h - 10, FormatFpsLine(fps, line, sizeof line));
-  const char* importName = nullptr;
-  int percent = 0;
-  if (ModelImportShown(importName, percent)) {
-    glColor3f(1.0f, 1.0f, 0.0f);
-    PrintText(400, h - 25, FormatImportLine(importName, percent, line, sizeof line));
-  }
-  glColor3f(0.0f, 1.0f, 1.0f);
-  PrintText(90, h - 10, kKeyHelp1.c_str());
-  PrintText(90, h - 25, kKeyHelp2.c_str());
-  PrintText(400, h - 10, showHologram ? kModeHologram.c_str() : kModeScene.c_str());
-  if (helpShown) {
-    glColor3f(0.3f, 1.0f, 0.0f);
-    PrintText(10, h - 40, kHelp1.c_str());
-    glColor3f(0.0f, 1.0f, 1.0f);
-    PrintText(10, h - 55, kHelp2.c_str());
-    PrintText(10, h - 70, kHelp3.c_str());
-    PrintText(105, h - 85, kHelp4.c_str());
-    PrintText(105, h - 100, kHelp5.c_str());
-    PrintText(105, h - 115, kHelp6.c_str());
+  HudLines hud;
+  ComposeHud(hud);
+  for (int i = 0; i < hud.count; ++i) {
+    const float* c = hud.colour[i];
+    if (i == 0 || c[0] != hud.colour[i - 1][0] || c[1] != hud.colour[i - 1][1] || c[2] != hud.colour[i - 1][2])
+      glColor3f(c[0], c[1], c[2]);
+    for (int k = 0; k < hud.layout.count; ++k) {
+      const HudPiece& p = hud.layout.pieces[k];
+      if (p.item == i)
+        PrintTextIn(hud.layout.spaceWidth, hud.layout.spaceHeight, p.x, p.y, hud.items[i].text + p.start, p.length);
+    }
   }
 }
 
 }  // namespace
+
+void ComposeHud(HudLines& hud) {
+  hud.count = 0;
+  const auto add = [&hud](const char* text, std::int32_t x, std::int32_t drop, float r, float g, float b) {
+    hud.items[hud.count] = {text, std::strlen(text), x, drop};
+    hud.colour[hud.count][0] = r;
+    hud.colour[hud.count][1] = g;
+    hud.colour[hud.count][2] = b;
+    ++hud.count;
+  };
+  add(FormatFpsLine(fps, hud.fpsText, sizeof hud.fpsText), 0, 10, 1.0f, 1.0f, 1.0f);
+  const char* importName = nullptr;
+  int percent = 0;
+  if (ModelImportShown(importName, percent))
+    add(FormatImportLine(importName, percent, hud.importText, sizeof hud.importText), 400, 25, 1.0f, 1.0f, 0.0f);
+  add(kKeyHelp1.c_str(), 90, 10, 0.0f, 1.0f, 1.0f);
+  add(kKeyHelp2.c_str(), 90, 25, 0.0f, 1.0f, 1.0f);
+  add(showHologram ? kModeHologram.c_str() : kModeScene.c_str(), 400, 10, 0.0f, 1.0f, 1.0f);
+  if (helpShown) {
+    add(kHelp1.c_str(), 10, 40, 0.3f, 1.0f, 0.0f);
+    add(kHelp2.c_str(), 10, 55, 0.0f, 1.0f, 1.0f);
+    add(kHelp3.c_str(), 10, 70, 0.0f, 1.0f, 1.0f);
+    add(kHelp4.c_str(), 105, 85, 0.0f, 1.0f, 1.0f);
+    add(kHelp5.c_str(), 105, 100, 0.0f, 1.0f, 1.0f);
+    add(kHelp6.c_str(), 105, 115, 0.0f, 1.0f, 1.0f);
+  }
+  // The frame rate is laid out as wide as three digits, so the lines after it stay put
+  // while it changes.
+  std::int32_t reserve[kMaxHudItems] = {};
+  reserve[0] = MeasureText(kFpsRoom, sizeof kFpsRoom - 1).right;
+  LayOutHud(hud.items, hud.count, reserve, hudWidth, hudHeight, viewWidth, viewHeight, MeasureText, hud.layout);
+}
 
 char* FormatFpsLine(double value, char* buf, std::size_t size) {
   Writer w{buf, size};

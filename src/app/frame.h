@@ -4,7 +4,23 @@
 
 #include <cstddef>
 
+#include "app/hud_layout.h"
+
 void RenderFrame();
+
+// The HUD lines a frame draws from the shared state now, in drawing order, with their
+// colours, and where they stand on the client area (hud_layout.h). The texts of the
+// frame rate and of an import are kept in the two buffers here, so a HudLines is never
+// copied.
+struct HudLines {
+  int count = 0;
+  HudItem items[kMaxHudItems];
+  float colour[kMaxHudItems][3];
+  HudLayout layout;
+  char fpsText[512];  // room for any double in plain notation
+  char importText[512];
+};
+void ComposeHud(HudLines& hud);
 
 // Writes "[<fps>] FPS" into buf (general number format, no heap); returns buf.
 char* FormatFpsLine(double value, char* buf, std::size_t size);

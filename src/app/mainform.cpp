@@ -161,6 +161,8 @@ void Tmainform::DestroyRenderWindow(bool fullScreen) {
 
 void ResizeViewport(std::int32_t width, std::int32_t height) {
   if (height == 0) height = 1;
+  viewWidth = width;
+  viewHeight = height;
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

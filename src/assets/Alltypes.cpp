@@ -15,6 +15,7 @@ bool helpShown = false;
 
 Tmainform* mainform = nullptr;
 std::int32_t hudWidth = 0, hudHeight = 0;
+std::int32_t viewWidth = 0, viewHeight = 0;
 plat::Handle hWnd = 0;
 plat::Handle hDC = 0;
 plat::Handle hRC = 0;
@@ -42,6 +43,7 @@ void ResetSharedState() {
   showHologram = false;
   helpShown = false;
   hudWidth = hudHeight = 0;
+  viewWidth = viewHeight = 0;
   hWnd = hDC = hRC = 0;
   fontBase = 0;
   texChrome = texGlass = texFloor = texCeiling = texWall = texDoor = 0;

@@ -65,6 +65,9 @@ extern Tmainform* mainform;
 // the form's Width and Height when the window is created. The font reads it here,
 // below the form.
 extern std::int32_t hudWidth, hudHeight;
+// The client area the viewport covers, as the viewport was last set (0 before): the
+// configured size, or what a resize made of it. The HUD's layout reads it.
+extern std::int32_t viewWidth, viewHeight;
 extern plat::Handle hWnd;
 extern plat::Handle hDC;
 extern plat::Handle hRC;

@@ -2,21 +2,32 @@
 // them over the finished scene in the HUD space of the configured window size.
 #include "assets/FontUnit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "assets/Alltypes.h"
 #include "base/glinc.h"
 #include "platform/platform.h"
 
+namespace {
+
+// Each list's advance and lit box, as the backend made the lists.
+plat::GlyphMetrics glyphMetrics[256];
+
+}  // namespace
+
 void BuildFont(std::uint32_t& base) {
   base = glGenLists(256);
-  plat::BuildFontGlyphLists(hDC, base);
+  plat::BuildFontGlyphLists(hDC, base, glyphMetrics);
 }
 
 void PrintText(std::int32_t x, std::int32_t y, const char* text) {
   if (text == nullptr) text = "";
-  const GLsizei length = static_cast<GLsizei>(std::strlen(text));
+  PrintTextIn(hudWidth, hudHeight, x, y, text, std::strlen(text));
+}
 
+void PrintTextIn(std::int32_t spaceWidth, std::int32_t spaceHeight, std::int32_t x, std::int32_t y, const char* text,
+                 std::size_t length) {
   glDisable(GL_LIGHTING);
   glPushAttrib(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_DEPTH_TEST);  // text lies over every piece of the scene
@@ -25,7 +36,7 @@ void PrintText(std::int32_t x, std::int32_t y, const char* text) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glOrtho(0.0, hudWidth, 0.0, hudHeight, -1.0, 1.0);
+  glOrtho(0.0, spaceWidth, 0.0, spaceHeight, -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
@@ -36,7 +47,7 @@ void PrintText(std::int32_t x, std::int32_t y, const char* text) {
 
   glPushAttrib(GL_LIST_BIT);
   glListBase(fontBase);
-  glCallLists(length, GL_UNSIGNED_BYTE, text);
+  glCallLists(static_cast<GLsizei>(length), GL_UNSIGNED_BYTE, text);
   glPopAttrib();
 
   glMatrixMode(GL_PROJECTION);
@@ -47,4 +58,22 @@ void PrintText(std::int32_t x, std::int32_t y, const char* text) {
   glEnable(GL_TEXTURE_2D);
   glPopAttrib();
   glEnable(GL_LIGHTING);
+}
+
+TextExtent MeasureText(const char* text, std::size_t length) {
+  TextExtent e;
+  bool lit = false;
+  for (std::size_t i = 0; i < length; ++i) {
+    const plat::GlyphMetrics& g = glyphMetrics[static_cast<unsigned char>(text[i])];
+    if (g.left < g.right && g.bottom < g.top) {
+      const std::int32_t left = e.advance + g.left, right = e.advance + g.right;
+      e.left = lit ? std::min(e.left, left) : left;
+      e.right = lit ? std::max(e.right, right) : right;
+      e.bottom = lit ? std::min(e.bottom, g.bottom) : g.bottom;
+      e.top = lit ? std::max(e.top, g.top) : g.top;
+      lit = true;
+    }
+    e.advance += g.advance;
+  }
+  return e;
 }

@@ -252,8 +252,14 @@ void ReleaseDroppedFile(const std::string& file);
 // --- screen font ------------------------------------------------------------------------
 // Fills the 256 display lists listBase .. listBase+255 with the glyphs of the HUD font
 // (Arial bold, 14 pixels character height), byte values read as code page 1251. Each
-// list draws its glyph as a bitmap at the raster position and advances it.
-void BuildFontGlyphLists(Handle dc, std::uint32_t listBase);
+// list draws its glyph as a bitmap at the raster position and advances it. metrics gets
+// each list's advance and the box of the pixels it can light, in pixels from the raster
+// position (x right, y up; no pixels: left == right); a byte that draws nothing gets zeros.
+struct GlyphMetrics {
+  std::int32_t advance = 0;
+  std::int32_t left = 0, right = 0, bottom = 0, top = 0;
+};
+void BuildFontGlyphLists(Handle dc, std::uint32_t listBase, GlyphMetrics (&metrics)[256]);
 
 // --- floating point -----------------------------------------------------------------
 // Masks every floating-point exception for the rest of the run.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -258,3 +259,27 @@ TEST_F(FontTest, EmptyTextDrawsNothing) {
 }
 
 }  // namespace
+
+// The HUD's layout works from MeasureText: the box it gives must be the box the glyphs
+// light, and the advance where the pen ends.
+TEST_F(FontTest, MeasureTextIsWhatTheListsDraw) {
+  static constexpr auto kMode = Cp1251(u8"(рисуется Сцена)");
+  static constexpr auto kMixed = Cp1251(u8"Ёж, йцу - \"W\" {g}");
+  for (const char* text : {"H", "p", " H ", "[60] FPS", kMode.c_str(), kMixed.c_str()}) {
+    SCOPED_TRACE(text);
+    const Pixels lit = Draw(20, 40, text, 20, 40);
+    ASSERT_FALSE(lit.empty());
+    const float pen = RasterX();
+    int right = -(1 << 30);
+    for (auto [px, py] : lit) right = std::max(right, px);
+    const TextExtent e = MeasureText(text, std::strlen(text));
+    EXPECT_EQ(e.left, Leftmost(lit));
+    EXPECT_EQ(e.right, right + 1);
+    EXPECT_EQ(e.bottom, Lowest(lit));
+    EXPECT_EQ(e.top, Highest(lit) + 1);
+    EXPECT_EQ(static_cast<float>(e.advance), pen - 20.0f);
+  }
+  const TextExtent blank = MeasureText("  ", 2);
+  EXPECT_EQ(blank.left, blank.right);  // nothing lit
+  EXPECT_GT(blank.advance, 4);
+}

@@ -66,7 +66,7 @@ struct Gl {
   void Ortho(double l, double r, double b, double t) const {
     layer ? vglOrtho(l, r, b, t, -1, 1) : glOrtho(l, r, b, t, -1, 1);
   }
-  void Viewport() const { layer ? vglViewport(0, 0, kSize, kSize) : glViewport(0, 0, kSize, kSize); }
+  void Viewport(int w = kSize, int h = kSize) const { layer ? vglViewport(0, 0, w, h) : glViewport(0, 0, w, h); }
   void Begin(GLenum m) const { layer ? vglBegin(m) : glBegin(m); }
   void End() const { layer ? vglEnd() : glEnd(); }
   void Vertex(float x, float y) const { layer ? vglVertex3f(x, y, 0) : glVertex3f(x, y, 0); }
@@ -232,6 +232,34 @@ TEST(WebGlLayer, DrawsAsOpenGl11) {
     const std::vector<std::uint8_t> mesa = Draw(false, c.scene);
     const std::vector<std::uint8_t> layer = Draw(true, c.scene);
     EXPECT_LE(Largest(mesa, layer), kTolerance);
+  }
+}
+
+// The HUD prints on a phone in the canvas's own pixels: a space as large as a viewport far
+// larger than this buffer, each whole pixel of it where GL puts it (the raster position's
+// rounding and the bitmap's truncation), at every place near the corner.
+TEST(WebGlLayer, BitmapsLandWhereGlPutsThem) {
+  Context();
+  DefineGlyph();
+  static int w, h, x, y;
+  for (auto [sw, sh] : {std::pair{844, 390}, {390, 844}, {1280, 800}, {320, 480}, {1024, 768}, {360, 640}}) {
+    for (int px = 0; px < 24; ++px) {
+      w = sw;
+      h = sh;
+      x = px;
+      y = (px * 7) % 24;
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," +
+                   std::to_string(y));
+      const auto scene = [](const Gl& gl) {
+        gl.Clear(0, 0, 0);
+        gl.Viewport(w, h);
+        gl.Ortho(0, w, 0, h);
+        gl.RasterPos(x, y);
+        gl.ListBase(kFontBase);
+        gl.CallLists("A");
+      };
+      EXPECT_LE(Largest(Draw(false, scene), Draw(true, scene)), kTolerance);
+    }
   }
 }
 

@@ -102,6 +102,7 @@ CASES += [
     ("vitrelle-shot", ["extra"], nothing, 2, None, usage("vitrelle-shot")),
     ("vitrelle-shot", ["--size"], nothing, 2, None, usage("vitrelle-shot")),
     ("vitrelle-shot", ["--size", "0x5"], nothing, 2, None, usage("vitrelle-shot")),
+    ("vitrelle-shot", ["--window", "1024"], nothing, 2, None, usage("vitrelle-shot")),
     ("vitrelle-shot", ["--camera", "1,2,3"], nothing, 2, None, usage("vitrelle-shot")),
     ("vitrelle-shot", ["--model", "10"], nothing, 2, None, usage("vitrelle-shot")),
     ("vitrelle-shot", ["--hologram=1"], nothing, 2, None, usage("vitrelle-shot")),

@@ -136,6 +136,7 @@ function writePng(image, file) {
 const referenceCache = new Map();
 function reference(dataDir, state, size) {
   const args = ['--size', `${size[0]}x${size[1]}`, '--camera', (state.camera || START_CAMERA).join(',')];
+  if (state.window) args.push('--window', state.window.join('x'));  // the configured size, when not the canvas's
   if (state.model !== undefined && state.model !== 1) args.push('--model', String(state.model));
   if (state.hologram) args.push('--hologram');
   if (state.help) args.push('--help-shown');

@@ -6,9 +6,9 @@
 // sends; "Open a model" hands the chosen files on as a drop does. Frames are held against
 // vitrelle-shot at the state the rules give.
 //
-// On the phone the HUD's rows (the top of the picture) are left out of the comparisons:
-// how the HUD is laid out on a small screen is the HUD's own test. On the tablet, at the
-// configured 1024 x 768, whole frames are compared (the frame-rate figure aside).
+// Whole frames are compared (the frame-rate figure aside), the reference drawn for the
+// page's configured window (1024 x 768) on a canvas of the page's size, so that the HUD is
+// laid out as the page lays it out on a phone.
 //
 // Environment as for test_page.js. Exit 77 when Chromium or the page is missing.
 'use strict';
@@ -25,8 +25,7 @@ const PHONE_WIDE = {...PHONE, width: 844, height: 390, isLandscape: true};
 const TABLET = {width: 1024, height: 768, deviceScaleFactor: 1, isMobile: true, hasTouch: true};
 const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
   'Chrome/120.0.0.0 Mobile Safari/537.36';
-// The share of the picture's height, from the top, that the HUD may take on a phone.
-const HUD_SHARE = 0.3;
+const WINDOW = [1024, 768];  // the page's config.ini
 const DATA = path.join(h.BUILD, 'run');
 const START = h.START_CAMERA;
 const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model',
@@ -75,15 +74,12 @@ function buttonSelector(index) {
   return `#controls button[data-test-index="${index}"]`;
 }
 
-// The first row compared: below the HUD on a phone, the whole frame at the configured size.
-const firstRow = (frame) => (frame.width === 1024 && frame.height === 768 ? 0 : Math.ceil(frame.height * HUD_SHARE));
-
 // How far the frame is from vitrelle-shot at the state, at the canvas's own size.
-const offFrom = (frame, state, data = DATA) => h.offFrom(frame, state, {data, top: firstRow(frame)});
+const offFrom = (frame, state, data = DATA) => h.offFrom(frame, {...state, window: WINDOW}, {data});
 
-// The next frames show the state, at the canvas's own size (below the HUD on a phone).
+// The next frames show the state, at the canvas's own size.
 const expectState = (page, state, label, data = DATA) =>
-  h.expectFrame(page, state, `touch ${label}`, {data, top: firstRow});
+  h.expectFrame(page, {...state, window: WINDOW}, `touch ${label}`, {data});
 
 // The mouse rule for one move of the cursor by (dx, dy) from the window's middle: the
 // move's message turns by dx div 10, the next frame turns by dx div 20 and tilts by dy div

@@ -26,14 +26,18 @@ namespace {
 
 const tool::Info kInfo = {
     "vitrelle-shot",
-    "usage: vitrelle-shot [--size WxH] [--camera X,Z,YAW,PITCH] [--bob PHASE] [--hologram]\n"
-    "                     [--model N] [--help-shown] [--out FILE]\n",
+    "usage: vitrelle-shot [--size WxH] [--window WxH] [--camera X,Z,YAW,PITCH] [--bob PHASE]\n"
+    "                     [--hologram] [--model N] [--help-shown] [--out FILE]\n",
     "Draws one frame with the program's own scene set-up and frame code, offscreen, and\n"
     "writes it as a PNG. Run it in a data directory: it reads bmp/ and model/ from the\n"
     "current directory as the program does. config.ini is not read; the frame size is\n"
     "--size alone.\n"
     "\n"
     "  --size WxH      frame size in pixels, each side 1 to 16384 (default 1024x768)\n"
+    "  --window WxH    the window size config.ini gives, which spans the HUD's space, when\n"
+    "                  the frame has another size: a resized window, or the web page's\n"
+    "                  canvas (whose config.ini says 1024x768); the HUD is laid out as the\n"
+    "                  program lays it out there. Default: the frame size\n"
     "  --camera X,Z,YAW,PITCH\n"
     "                  eye position X, Z in world units (the room spans -20 to 20 in x and\n"
     "                  z; walking keeps the eye within 18.58 of the centre, 3 units above\n"
@@ -116,7 +120,7 @@ bool ModelLoads(const char* file) {
 }
 
 const tool::Option kOptions[] = {
-    {"--size", true}, {"--camera", true}, {"--hologram", false}, {"--model", true}, {"--help-shown", false},
+    {"--size", true}, {"--window", true}, {"--camera", true}, {"--hologram", false}, {"--model", true}, {"--help-shown", false},
     {"--out", true}, {"--bob", true},
 };
 
@@ -124,6 +128,7 @@ const tool::Option kOptions[] = {
 
 int main(int argc, char** argv) {
   int width = 1024, height = 768, model = -1;
+  int windowWidth = 0, windowHeight = 0;
   bool hasCamera = false, hologram = false, help = false;
   float camera[4] = {};
   float bob = 0.0f;
@@ -141,6 +146,9 @@ int main(int argc, char** argv) {
     } else if (name == "--size") {
       if (!ParseSize(v, width, height))
         return tool::UsageError(kInfo, "bad size " + v + " (want WxH, e.g. 800x600)");
+    } else if (name == "--window") {
+      if (!ParseSize(v, windowWidth, windowHeight))
+        return tool::UsageError(kInfo, "bad window size " + v + " (want WxH, e.g. 1024x768)");
     } else if (name == "--camera") {
       if (!(hasCamera = ParseCamera(v, camera)))
         return tool::UsageError(kInfo, "bad camera " + v + " (want X,Z,YAW,PITCH, e.g. 1.4,7,3.6,0)");
@@ -165,11 +173,15 @@ int main(int argc, char** argv) {
   try {
     OsMesaContext context(width, height);
     Tmainform form;
-    form.Width = width;
-    form.Height = height;
+    if (windowWidth == 0) {
+      windowWidth = width;
+      windowHeight = height;
+    }
+    form.Width = windowWidth;
+    form.Height = windowHeight;
     mainform = &form;
-    hudWidth = width;
-    hudHeight = height;
+    hudWidth = windowWidth;
+    hudHeight = windowHeight;
     ResizeViewport(width, height);
     InitScene();
 

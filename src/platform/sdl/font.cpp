@@ -4,11 +4,13 @@
 // stay empty.
 #include "base/glinc.h"
 #include "platform/platform.h"
+#include "platform/shared/glyph_ink.h"
 #include "platform/sdl/hud_face.h"
 
 namespace plat {
 
-void BuildFontGlyphLists(Handle, std::uint32_t listBase) {
+void BuildFontGlyphLists(Handle, std::uint32_t listBase, GlyphMetrics (&metrics)[256]) {
+  for (GlyphMetrics& m : metrics) m = GlyphMetrics{};
   if (listBase == 0) return;
   const hudface::Rendered font = hudface::RenderHudGlyphs();
   if (font.failure != nullptr) return;
@@ -28,9 +30,13 @@ void BuildFontGlyphLists(Handle, std::uint32_t listBase) {
     // A byte without a character (0x98) or without a glyph in the font draws nothing. A
     // blank such as the space only advances; its data pointer is not null on purpose:
     // Mesa's display lists drop a null-data glBitmap, advance and all.
-    if (g.defined)
+    if (g.defined) {
+      if (code < 256)
+        metrics[code] = shared::GlyphInk(g.width, g.height, g.xorig, g.yorig, g.advance,
+                                         g.bits.empty() ? nullptr : g.bits.data());
       glBitmap(g.width, g.height, static_cast<GLfloat>(g.xorig), static_cast<GLfloat>(g.yorig),
                static_cast<GLfloat>(g.advance), 0.0f, g.bits.empty() ? &kNoBits : g.bits.data());
+    }
     glEndList();
   }
   glPopClientAttrib();

@@ -2,6 +2,7 @@
 // from the Linux build's face (Arial bold as fontconfig resolves it, 14 pixels character
 // height, monochrome), one list each, drawn by the GL layer as glBitmap draws them.
 #include "platform/platform.h"
+#include "platform/shared/glyph_ink.h"
 #include "platform/web/gl_layer.h"
 
 namespace plat {
@@ -18,7 +19,8 @@ struct HudGlyph {
 
 }  // namespace
 
-void BuildFontGlyphLists(Handle, std::uint32_t listBase) {
+void BuildFontGlyphLists(Handle, std::uint32_t listBase, GlyphMetrics (&metrics)[256]) {
+  for (GlyphMetrics& m : metrics) m = GlyphMetrics{};
   if (listBase == 0) return;
   int last = -1;
   for (int code = 0; code < 256; ++code)
@@ -26,6 +28,7 @@ void BuildFontGlyphLists(Handle, std::uint32_t listBase) {
   for (int code = 0; code <= last; ++code) {
     const HudGlyph& g = kHudGlyphs[code];
     if (!g.defined) continue;
+    metrics[code] = shared::GlyphInk(g.width, g.height, g.xorig, g.yorig, g.advance, kHudGlyphBits + g.offset);
     web::GlyphBitmap bitmap;
     bitmap.width = g.width;
     bitmap.height = g.height;

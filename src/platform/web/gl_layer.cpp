@@ -362,6 +362,8 @@ void BuildAtlas() {
 // glBitmap for each glyph in turn: the bitmap's lower left corner on the pixel at the
 // raster position less the origin (rounded down), drawn in the raster colour where its
 // bits are set, the raster position advanced.
+constexpr float kBitmapNudge = 0.0001f;
+
 void DrawGlyphs(const std::vector<const Glyph*>& run) {
   Layer& l = L();
   if (l.atlas == 0 || !l.rasterValid) {
@@ -373,8 +375,12 @@ void DrawGlyphs(const std::vector<const Glyph*>& run) {
   const float tw = static_cast<float>(l.atlasWidth), th = static_cast<float>(l.atlasHeight);
   for (const Glyph* g : run) {
     if (g->width > 0 && g->height > 0) {
-      const float x0 = std::floor(l.rasterX - static_cast<float>(g->xorig)) - static_cast<float>(l.viewport[0]);
-      const float y0 = std::floor(l.rasterY - static_cast<float>(g->yorig)) - static_cast<float>(l.viewport[1]);
+      // Truncated after a small nudge up, as GL implementations do (a raster position a
+      // hair below a whole pixel stays on it).
+      const float x0 = std::floor(l.rasterX + kBitmapNudge - static_cast<float>(g->xorig)) -
+                       static_cast<float>(l.viewport[0]);
+      const float y0 = std::floor(l.rasterY + kBitmapNudge - static_cast<float>(g->yorig)) -
+                       static_cast<float>(l.viewport[1]);
       const float x1 = x0 + static_cast<float>(g->width), y1 = y0 + static_cast<float>(g->height);
       const float s0 = static_cast<float>(g->atlasX) / tw, s1 = static_cast<float>(g->atlasX + g->width) / tw;
       const float t0 = static_cast<float>(g->atlasY) / th, t1 = static_cast<float>(g->atlasY + g->height) / th;
@@ -810,8 +816,13 @@ void vglRasterPos2i(GLint x, GLint y) {
   l.rasterValid = clip[3] != 0.0f && std::fabs(clip[0]) <= clip[3] && std::fabs(clip[1]) <= clip[3] &&
                   std::fabs(clip[2]) <= clip[3];
   if (!l.rasterValid) return;
-  l.rasterX = static_cast<float>(l.viewport[0]) + (clip[0] / clip[3] + 1.0f) * static_cast<float>(l.viewport[2]) / 2.0f;
-  l.rasterY = static_cast<float>(l.viewport[1]) + (clip[1] / clip[3] + 1.0f) * static_cast<float>(l.viewport[3]) / 2.0f;
+  // The window coordinates as GL implementations take them, the normalised coordinate
+  // times half the viewport plus its middle: a whole pixel of a space as large as the
+  // viewport comes out within a hair of that pixel, where (ndc + 1) * half lost a digit.
+  const float inverseW = 1.0f / clip[3];
+  const float halfW = static_cast<float>(l.viewport[2]) / 2.0f, halfH = static_cast<float>(l.viewport[3]) / 2.0f;
+  l.rasterX = clip[0] * inverseW * halfW + (static_cast<float>(l.viewport[0]) + halfW);
+  l.rasterY = clip[1] * inverseW * halfH + (static_cast<float>(l.viewport[1]) + halfH);
   if (l.lighting) {
     float eye[3], n[3];
     plat::web::EyePosition(fx, fy, 0.0f, eye);

@@ -13,7 +13,7 @@
 
 namespace plat {
 
-void BuildFontGlyphLists(Handle dc, std::uint32_t listBase) {
+void BuildFontGlyphLists(Handle dc, std::uint32_t listBase, GlyphMetrics (&metrics)[256]) {
   HDC hdc = reinterpret_cast<HDC>(dc);
   // Neither the font nor the font it replaces in the DC is ever released: the lists and
   // the DC live until the process ends.
@@ -27,7 +27,16 @@ void BuildFontGlyphLists(Handle dc, std::uint32_t listBase) {
   for (UINT c = 0; c < 256; ++c) {
     GLYPHMETRICS gm{};
     const DWORD size = GetGlyphOutlineA(hdc, c, GGO_BITMAP, &gm, 0, nullptr, &identity);
-    if (size != 0) continue;  // a visible glyph, or GDI_ERROR: keep what WGL made
+    metrics[c] = GlyphMetrics{};
+    if (size == GDI_ERROR) continue;  // keep what WGL made
+    metrics[c].advance = gm.gmCellIncX;
+    if (size != 0) {  // a visible glyph: the black box hangs from the origin's top left
+      metrics[c].left = gm.gmptGlyphOrigin.x;
+      metrics[c].right = gm.gmptGlyphOrigin.x + static_cast<std::int32_t>(gm.gmBlackBoxX);
+      metrics[c].top = gm.gmptGlyphOrigin.y;
+      metrics[c].bottom = gm.gmptGlyphOrigin.y - static_cast<std::int32_t>(gm.gmBlackBoxY);
+      continue;
+    }
     glNewList(listBase + c, GL_COMPILE);
     glBitmap(0, 0, 0.0f, 0.0f, static_cast<GLfloat>(gm.gmCellIncX), 0.0f, &kNoBits);
     glEndList();

@@ -2,7 +2,8 @@
 // to start, the view when the program has ended (why, its exit code, a button to start
 // again), the page's dialogs, the files dropped onto the page, and the hooks a test reads:
 // window.vitrelle.state ("loading", "running", "ended"), frames (buffer swaps so far),
-// exitCode, errorText (the last error box's text, or why the program stopped), dialog
+// exitCode, errorText (the last error box's text, or why the program stopped), hint
+// ("touch" or "mouse": the line on how to start that is shown), dialog
 // (the text of an open dialog) and lastDrop (the folder and files of the last drop handed
 // to the program, and its model file).
 //
@@ -61,6 +62,16 @@
   };
 
   $('restart').addEventListener('click', function() { location.reload(); });
+  // The line on how to start speaks to the device in hand: a finger (a coarse pointer;
+  // vitrelle-touch.js hides it at the first touch), or a mouse and keys. hooks.hint says which.
+  var coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  function chooseHint() {
+    hooks.hint = coarse && coarse.matches ? 'touch' : 'mouse';
+    $('hint-touch').hidden = hooks.hint !== 'touch';
+    $('hint-mouse').hidden = hooks.hint === 'touch';
+  }
+  chooseHint();
+  if (coarse && coarse.addEventListener) coarse.addEventListener('change', chooseHint);
   document.addEventListener('pointerlockchange', function() {
     if (hooks.state === 'running') $('hint').hidden = document.pointerLockElement === canvas;
   });
