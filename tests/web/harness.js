@@ -196,6 +196,26 @@ function skipUnlessPage(...files) {
   for (const f of files) if (!fs.existsSync(path.join(PAGE, f))) skip(`no ${f} in ${PAGE} (the web build makes it)`);
 }
 
+// A page of the test file's browser (browserTests's run), loaded and drawing: options.viewport
+// (default the configured 1024 x 768), options.query (added to the address), options.agent
+// (a user agent). page.log holds what the page wrote to its console.
+async function openRunningPage(run, options = {}) {
+  const page = await run.browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
+  page.log = log;
+  await page.bringToFront();  // a hidden page draws nothing
+  if (options.agent) await page.setUserAgent(options.agent);
+  await page.setViewport(options.viewport || {width: 1024, height: 768});
+  await page.goto(run.served.url + (options.query || ''), {waitUntil: 'load'});
+  await waitFor(page, () => window.vitrelle && window.vitrelle.state !== 'loading', 'the program to start');
+  const state = await pageState(page);
+  assert.strictEqual(state.state, 'running', `the program did not run: ${JSON.stringify(state)}\n${log.join('\n')}`);
+  await nextFrames(page, 3);
+  return page;
+}
+
 // --- the tests' frames against vitrelle-shot's ------------------------------------------
 
 // The frame-rate figure (top left) changes by itself: it is left out of every comparison.
@@ -297,4 +317,5 @@ function wrapHeading(yaw) {
 
 module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, dropPaths, waitFor, pageState, nextFrames,
                   readCanvas, readPng, writePng, reference, compare, glbReference, FPS_FIGURE, CHANNEL_TOLERANCE, PIXEL_SHARE,
-                  browserTests, masked, keepFrames, offFrom, expectFrame, walkPhase, f32, tdiv, wrapHeading, skipUnlessPage};
+                  browserTests, masked, keepFrames, offFrom, expectFrame, walkPhase, f32, tdiv, wrapHeading, skipUnlessPage,
+                  openRunningPage};

@@ -28,20 +28,7 @@ const SIZES = [
 
 const suite = h.browserTests(test);
 
-async function openPage(viewport) {
-  const page = await suite.browser.newPage();
-  const log = [];
-  page.on('console', (m) => log.push(m.text()));
-  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
-  await page.bringToFront();  // a hidden page draws nothing
-  await page.setViewport(viewport);
-  await page.goto(suite.served.url, {waitUntil: 'load'});
-  await h.waitFor(page, () => window.vitrelle && window.vitrelle.state !== 'loading', 'the program to start');
-  const state = await h.pageState(page);
-  assert.strictEqual(state.state, 'running', `the program did not run: ${JSON.stringify(state)}\n${log.join('\n')}`);
-  await h.nextFrames(page, 3);
-  return page;
-}
+const openPage = (viewport) => h.openRunningPage(suite, {viewport});
 
 // The canvas as it is drawn and as it is shown.
 const canvasSize = (page) => page.evaluate(() => {

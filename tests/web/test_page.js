@@ -25,21 +25,7 @@ const START = h.START_CAMERA;
 const run = h.browserTests(test);
 
 // A page at the configured size, loaded and drawing.
-async function openPage(query = '') {
-  const page = await run.browser.newPage();
-  const log = [];
-  page.on('console', (m) => log.push(m.text()));
-  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
-  page.log = log;
-  await page.bringToFront();  // a hidden page draws nothing
-  await page.setViewport({width: SIZE[0], height: SIZE[1]});
-  await page.goto(run.served.url + query, {waitUntil: 'load'});
-  await h.waitFor(page, () => window.vitrelle && (window.vitrelle.state !== 'loading'), 'the program to start');
-  const state = await h.pageState(page);
-  assert.strictEqual(state.state, 'running', `the program did not run: ${JSON.stringify(state)}\n${log.join('\n')}`);
-  await h.nextFrames(page, 3);
-  return page;
-}
+const openPage = (query = '') => h.openRunningPage(run, {viewport: {width: SIZE[0], height: SIZE[1]}, query});
 
 // The next frames show the state: a few frames are read, and the last must match.
 const expectState = (page, state, label, data = DATA) => h.expectFrame(page, state, label, {data, size: SIZE});

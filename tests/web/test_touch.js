@@ -37,22 +37,11 @@ const run = h.browserTests(test);
 // and moves them (points: [{x, y, id}], every finger down) or lifts them (the fingers
 // lifted; none: all of them).
 async function openPage(device) {
-  const page = await run.browser.newPage();
-  const log = [];
-  page.on('console', (m) => log.push(m.text()));
-  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
-  await page.bringToFront();  // a hidden page draws nothing
-  if (device === PHONE || device === PHONE_WIDE) await page.setUserAgent(PHONE_AGENT);
-  await page.setViewport(device);
-  await page.goto(run.served.url, {waitUntil: 'load'});
-  await h.waitFor(page, () => window.vitrelle && window.vitrelle.state !== 'loading', 'the program to start');
-  const state = await h.pageState(page);
-  assert.strictEqual(state.state, 'running', `the program did not run: ${JSON.stringify(state)}\n${log.join('\n')}`);
-  await h.nextFrames(page, 3);
+  const agent = device === PHONE || device === PHONE_WIDE ? PHONE_AGENT : undefined;
+  const page = await h.openRunningPage(run, {viewport: device, agent});
   const client = await page.createCDPSession();
   page.touch = (type, points) => client.send('Input.dispatchTouchEvent', {
     type, touchPoints: points.map((p) => ({x: p.x, y: p.y, id: p.id, radiusX: 4, radiusY: 4, force: 1}))});
-  page.log = log;
   return page;
 }
 
