@@ -29,7 +29,7 @@ add_custom_command(OUTPUT ${VITRELLE_WEB_GLYPHS}
   COMMENT "Writing the HUD glyph table" VERBATIM)
 
 set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp dialogs.cpp font.cpp fpu.cpp
-    process.cpp keys.cpp gl_layer.cpp mipmaps.cpp arrivals.cpp)
+    process.cpp keys.cpp gl_layer.cpp mipmaps.cpp arrivals.cpp pictures.cpp)
 list(TRANSFORM VITRELLE_WEB_SOURCES PREPEND src/platform/web/)
 # The files are POSIX files in the page too, and the command line's answer goes to the
 # standard streams: the Linux backend's files.cpp and console.cpp serve as they are.

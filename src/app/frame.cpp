@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/open_model.h"
+#include "app/picture.h"
 #include "assets/Alltypes.h"
 #include "assets/FontUnit.h"
 #include "base/cp1251.h"
@@ -29,6 +30,7 @@ constexpr auto kHelp4 = Cp1251(u8"\"W\" - движение вперёд, \"S\" -
 constexpr auto kHelp5 = Cp1251(u8"В общем, перемещение по \"миру\" - как почти в каждом 3D-шутере.");
 constexpr auto kImporting = Cp1251(u8"Импорт модели \"");
 constexpr auto kHelp6 = Cp1251(u8"(чуть не забыл: \"0\"..\"9\" - различные модели)");
+constexpr auto kHelp7 = Cp1251(u8"\"F12\" - снимок вида в папку изображений");
 constexpr char kFpsRoom[] = "[000] FPS";
 
 // Appends to a fixed buffer, always leaving it zero-terminated; what does not fit is cut.
@@ -181,7 +183,10 @@ void ComposeHud(HudLines& hud) {
     add(kHelp4.c_str(), 105, 85, 0.0f, 1.0f, 1.0f);
     add(kHelp5.c_str(), 105, 100, 0.0f, 1.0f, 1.0f);
     add(kHelp6.c_str(), 105, 115, 0.0f, 1.0f, 1.0f);
+    add(kHelp7.c_str(), 105, 130, 0.0f, 1.0f, 1.0f);
   }
+  // A picture's line stands in the first free row, under the help when it is shown.
+  if (const char* picture = PictureLineShown()) add(picture, 10, helpShown ? 145 : 40, 1.0f, 1.0f, 0.0f);
   // The frame rate is laid out as wide as three digits, so the lines after it stay put
   // while it changes.
   std::int32_t reserve[kMaxHudItems] = {};
@@ -211,7 +216,7 @@ char* FormatImportLine(const char* name, int percent, char* buf, std::size_t siz
   return buf;
 }
 
-void RenderFrame() {
+void DrawView() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   // The eye sits 3 units above the floor and bobs by at most 0.02 while walking.
@@ -236,6 +241,11 @@ void RenderFrame() {
   DrawRoom();
   DrawPlants();
   DrawGlassCase();
+}
+
+void RenderFrame() {
+  DrawView();
+  TakeRequestedPicture();
   DrawHud();
   glFlush();
 }

@@ -6,7 +6,11 @@
 
 #include "app/hud_layout.h"
 
+// The frame: DrawView, then the picture F12 asked for (app/picture.h), then the HUD.
 void RenderFrame();
+// Everything of a frame but the HUD: the clear, the camera, the model, the room, the
+// plants and the glass case.
+void DrawView();
 
 // The HUD lines a frame draws from the shared state now, in drawing order, with their
 // colours, and where they stand on the client area (hud_layout.h). The texts of the

@@ -14,6 +14,7 @@
 #include "app/frame.h"
 #include "app/mainform.h"
 #include "app/open_model.h"
+#include "app/picture.h"
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
 #include "platform/platform.h"
@@ -56,6 +57,7 @@ void ShowApplicationError(const char* kind, std::uint32_t address, const std::st
 
 bool RunIdleFrame() {
   PollModelImport();
+  PollPicture();
   frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
   RenderFrame();
   plat::SwapWindowBuffers(hDC);
@@ -78,14 +80,15 @@ bool RunIdleFrame() {
 }
 
 void RunMainLoop() {
-  // Measuring setting (bench/import_frames.py): VITRELLE_FRAME_GAPS set makes the loop time
-  // the frames that start while a model import runs, and say the longest gap between two
-  // frames on standard error when it ends.
+  // Measuring setting (bench/import_frames.py, bench/picture_frames.py): VITRELLE_FRAME_GAPS
+  // set makes the loop time the frames that start while a model import runs or a picture of
+  // the view is taken, saved or told of ("during imports" counts both), and say the longest
+  // and the mean gap between two of them on standard error when it ends.
   const bool measure = std::getenv("VITRELLE_FRAME_GAPS") != nullptr;
   using Clock = std::chrono::steady_clock;
   Clock::time_point last{};
   bool framed = false;  // the first frame has no frame before it: its start-up is no gap
-  double longest = 0.0;
+  double longest = 0.0, total = 0.0;
   long measured = 0;
   plat::Message msg;
   bool done = false;
@@ -100,12 +103,14 @@ void RunMainLoop() {
     } else {
       const char* name = nullptr;
       int percent = 0;
-      const bool importing = measure && ModelImportShown(name, percent);
+      const bool importing = measure && (ModelImportShown(name, percent) || PictureBusy());
       done = RunIdleFrame();
       if (measure) {
         const Clock::time_point now = Clock::now();
         if (importing && framed) {
-          longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+          const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+          longest = std::max(longest, gap);
+          total += gap;
           ++measured;
         }
         last = now;
@@ -113,7 +118,9 @@ void RunMainLoop() {
       }
     }
   }
-  if (measure) std::fprintf(stderr, "vitrelle: %ld frames during imports, longest gap %.1f ms\n", measured, longest);
+  if (measure)
+    std::fprintf(stderr, "vitrelle: %ld frames during imports, longest gap %.1f ms, mean %.1f ms\n", measured, longest,
+                 measured > 0 ? total / static_cast<double>(measured) : 0.0);
 }
 
 int ProgramMain(const std::string& modelFile) {

@@ -1,5 +1,5 @@
 // The window procedure: turns messages into input state. Key releases switch the model
-// and the two display toggles; the 500 ms timer samples the frame rate.
+// and the two display toggles and take a picture of the view (F12); the 500 ms timer samples the frame rate.
 #include "app/winproc.h"
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "app/camera.h"
 #include "app/mainform.h"
 #include "app/open_model.h"
+#include "app/picture.h"
 #include "assets/Alltypes.h"
 
 
@@ -26,6 +27,7 @@ void KeyReleased(plat::WParam key) {
   }
   if (keys[plat::kVkH]) showHologram = !showHologram;
   if (keys[plat::kVkF1]) helpShown = !helpShown;
+  if (keys[plat::kVkF12]) RequestPicture();
   keys[key & 0xFF] = false;
 }
 

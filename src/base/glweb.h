@@ -47,6 +47,7 @@ void vglClearDepth(GLclampd depth);
 void vglClearStencil(GLint s);
 void vglClear(GLbitfield mask);
 void vglFlush();
+void vglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
 GLuint vglGenLists(GLsizei range);
 void vglListBase(GLuint base);
 void vglCallLists(GLsizei n, GLenum type, const GLvoid* lists);
@@ -92,6 +93,7 @@ void vglRasterPos2i(GLint x, GLint y);
 #define glClearStencil vglClearStencil
 #define glClear vglClear
 #define glFlush vglFlush
+#define glReadPixels vglReadPixels
 #define glGenLists vglGenLists
 #define glListBase vglListBase
 #define glCallLists vglCallLists

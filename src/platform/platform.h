@@ -89,6 +89,7 @@ inline constexpr int kVkDivide = 111;
 inline constexpr int kVkF1 = 112;  // F1..F24 are kVkF1 + n - 1
 inline constexpr int kVkF4 = kVkF1 + 3;
 inline constexpr int kVkF10 = kVkF1 + 9;
+inline constexpr int kVkF12 = kVkF1 + 11;
 inline constexpr int kVkF13 = kVkF1 + 12;
 inline constexpr int kVkNumLock = 144;
 inline constexpr int kVkScrollLock = 145;
@@ -248,6 +249,33 @@ std::string DroppedFileName(WParam drop);
 // dropped files itself (the page's in-memory file system) they go, with the rest of their
 // drop's folder; a file on a disk stays where it is.
 void ReleaseDroppedFile(const std::string& file);
+
+// --- a picture of the view ------------------------------------------------------------
+// How saving a picture of the view ended.
+struct PictureSaved {
+  enum class Kind {
+    Saved,         // written whole under name (the page: handed to the browser's download)
+    Shared,        // the page handed it to the browser's share sheet under name
+    NoSpace,       // the disk (or the user's quota) is full
+    NoPermission,  // the folder may not be written (or made)
+    Failed,        // another failure: code is the system's error
+  };
+  Kind kind = Kind::Saved;
+  std::string name;  // the picture's file name, without its folder
+  std::uint32_t code = 0;
+};
+// Starts saving a picture of the view: width x height pixels of 4 bytes (red, green, blue
+// and an alpha that is dropped), the bottom row first as glReadPixels gives them. It
+// becomes a PNG named "Vitrelle YYYY-MM-DD HH.MM.SS.png" after the local time of this
+// call (" (2)", " (3)" ... before ".png" while that name is taken) in the user's folder
+// for pictures, made when missing (the page: a download, or the share sheet when the
+// page's Share asked for it). An existing file is never replaced and a picture is never
+// left partly written under its name. Returns at once, the pixels taken over: the
+// encoding and the writing go on beside the program. false (pixels left alone) while the
+// save started before has not been polled to its end.
+bool StartPictureSave(int width, int height, std::vector<std::uint8_t>& rgba);
+// Never waits: true once, when the save started last has ended, with how in result.
+bool PollPictureSave(PictureSaved& result);
 
 // --- screen font ------------------------------------------------------------------------
 // Fills the 256 display lists listBase .. listBase+255 with the glyphs of the HUD font

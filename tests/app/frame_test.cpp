@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,15 +14,21 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <stb/stb_image.h>  // the program's own copy, in assets/image_loader.cpp
+
 #include "app/frame.h"
+#include "app/picture.h"
+#include "app/winproc.h"
 #include "app/mainform.h"
 #include "assets/Alltypes.h"
 #include "base/cp1251.h"
 #include "base/glinc.h"
 #include "platform/null/offscreen.h"
 #include "support/scene_support.h"
+#include "support/temp_dir.h"
 
 // Counts every operator new in the test program, so a test can tell whether a frame
 // touched the heap.
@@ -221,6 +228,7 @@ TEST_F(FrameTest, HudLinesTextPlaceAndColour) {
       {105, kH - 85, 0, 1, 1, Bytes(Cp1251(u8"\"W\" - движение вперёд, \"S\" - назад, \"A\" - влево, \"D\" - вправо."))},
       {105, kH - 100, 0, 1, 1, Bytes(Cp1251(u8"В общем, перемещение по \"миру\" - как почти в каждом 3D-шутере."))},
       {105, kH - 115, 0, 1, 1, Bytes(Cp1251(u8"(чуть не забыл: \"0\"..\"9\" - различные модели)"))},
+      {105, kH - 130, 0, 1, 1, Bytes(Cp1251(u8"\"F12\" - снимок вида в папку изображений"))},
   };
   fps = 60.0;
   for (bool hologram : {false, true}) {
@@ -456,3 +464,69 @@ TEST_F(FrameTest, DrawsWithoutTouchingTheHeap) {
 }
 
 }  // namespace
+
+// F12: the frame after its release hands its view, read before the HUD is drawn, to the
+// save; the loop's poll takes the end, and the HUD's first free row says where the picture
+// went (under the help when that is shown). The saved picture is the view alone, pixel for
+// pixel.
+TEST_F(FrameTest, F12SavesTheViewWithoutTheHud) {
+  TempCurrentDir dir;
+  const std::string home = dir.path().string();
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/cfg").c_str(), 1);
+  ResetPicture();
+  fps = 60.0;
+  for (bool help : {false, true}) {
+    SCOPED_TRACE(help ? "help shown" : "no help");
+    helpShown = help;
+    RenderFrame();
+    WindowProcedure(0, plat::kWmKeyDown, plat::kVkF12, 0);
+    EXPECT_EQ(PictureLineShown(), nullptr);
+    WindowProcedure(0, plat::kWmKeyUp, plat::kVkF12, 0);
+    EXPECT_TRUE(PictureBusy());
+    RenderFrame();
+    glFinish();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (PictureLineShown() == nullptr) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      PollPicture();
+    }
+    const std::string line = PictureLineShown();
+    const std::string saved = Bytes(Cp1251(u8"Снимок сохранён: "));
+    ASSERT_EQ(line.rfind(saved, 0), 0u) << line;
+    const std::string name = line.substr(saved.size());
+    EXPECT_EQ(name.rfind("Vitrelle ", 0), 0u);
+
+    int w = 0, h = 0, n = 0;
+    stbi_uc* png = stbi_load((home + "/Pictures/" + name).c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr);
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+    DrawView();
+    glFinish();
+    long differing = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const Rgb want = At(x, kH - 1 - y);
+        const stbi_uc* p = png + (static_cast<std::size_t>(y) * kW + x) * 3;
+        if (p[0] != want.r || p[1] != want.g || p[2] != want.b) ++differing;
+      }
+    stbi_image_free(png);
+    EXPECT_EQ(differing, 0) << "the picture is not the view";
+
+    const std::vector<HudLine> lines = HudLines();
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const HudLine& l) { return l.text == line; });
+    ASSERT_NE(it, lines.end()) << "the HUD does not say where the picture went";
+    EXPECT_EQ(it->x, 10);
+    EXPECT_EQ(it->y, kH - (help ? 145 : 40));
+    EXPECT_NEAR(it->r, 1, 1e-3);
+    EXPECT_NEAR(it->g, 1, 1e-3);
+    EXPECT_NEAR(it->b, 0, 1e-3);
+    ResetPicture();
+  }
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
+}

@@ -27,6 +27,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import test_parity as parity  # noqa: E402
+import test_picture as picture  # noqa: E402
 import wlharness as wl  # noqa: E402
 import xharness as xh  # noqa: E402
 from test_parity import START, START_CAMERA, State, tdiv, turn  # noqa: E402
@@ -196,6 +197,20 @@ def pointer_moves(run: Run) -> None:
         camera = states[run.expect_one_of(states, f"pointer moved by ({dx}, {dy})")].camera
 
 
+def f12_pictures(run: Run) -> None:
+    # HOME is the rig's folder and has no user-dirs.dirs: the pictures go to ~/Pictures,
+    # made by the program.
+    folder = run.session.root / "Pictures"
+    for state, keys in ((START, ()), (State(hologram=True), ("h",))):
+        if keys:
+            run.session.key(*keys)
+            run.expect(state, "the hologram before F12")
+        before = {p.name for p in folder.glob("Vitrelle *.png")} if folder.is_dir() else set()
+        run.session.key("F12")
+        path = picture.wait_for_new_file(folder, before)
+        picture.check_picture(run, path, state, f"wayland, {'hologram' if state.hologram else 'start view'}")
+
+
 def close_request(run: Run) -> None:
     run.expect(START, "start view")
     run.session.swaymsg(f'[title="^{re.escape(wl.CAPTION)}$"]', "kill")
@@ -228,6 +243,7 @@ CASES = [
     Case("a digit", a_digit),
     Case("H", hologram),
     Case("a pointer move turns by the rules, then stands still", pointer_moves),
+    Case("F12 saves the view without the HUD", f12_pictures, kinds=(NATIVE,)),
     Case("a close request ends with 0", close_request, end="done"),
     Case("the compositor killed: exit 1 within 2 s, a line on stderr", compositor_killed, end="done"),
 ]

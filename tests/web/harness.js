@@ -140,6 +140,7 @@ function reference(dataDir, state, size) {
   if (state.model !== undefined && state.model !== 1) args.push('--model', String(state.model));
   if (state.hologram) args.push('--hologram');
   if (state.help) args.push('--help-shown');
+  if (state.noHud) args.push('--no-hud');  // the view alone, as a saved picture holds it
   if (state.bob) args.push('--bob', String(state.bob));
   const key = [dataDir, ...args].join(' ');
   if (!referenceCache.has(key)) {
@@ -198,7 +199,8 @@ function skipUnlessPage(...files) {
 
 // A page of the test file's browser (browserTests's run), loaded and drawing: options.viewport
 // (default the configured 1024 x 768), options.query (added to the address), options.agent
-// (a user agent). page.log holds what the page wrote to its console.
+// (a user agent), options.before(page) (run before the page loads). page.log holds what the
+// page wrote to its console.
 async function openRunningPage(run, options = {}) {
   const page = await run.browser.newPage();
   const log = [];
@@ -207,6 +209,7 @@ async function openRunningPage(run, options = {}) {
   page.log = log;
   await page.bringToFront();  // a hidden page draws nothing
   if (options.agent) await page.setUserAgent(options.agent);
+  if (options.before) await options.before(page);  // e.g. a script for every new document
   await page.setViewport(options.viewport || {width: 1024, height: 768});
   await page.goto(run.served.url + (options.query || ''), {waitUntil: 'load'});
   await waitFor(page, () => window.vitrelle && window.vitrelle.state !== 'loading', 'the program to start');

@@ -27,7 +27,7 @@ namespace {
 const tool::Info kInfo = {
     "vitrelle-shot",
     "usage: vitrelle-shot [--size WxH] [--window WxH] [--camera X,Z,YAW,PITCH] [--bob PHASE]\n"
-    "                     [--hologram] [--model N] [--help-shown] [--out FILE]\n",
+    "                     [--hologram] [--model N] [--help-shown] [--no-hud] [--out FILE]\n",
     "Draws one frame with the program's own scene set-up and frame code, offscreen, and\n"
     "writes it as a PNG. Run it in a data directory: it reads bmp/ and model/ from the\n"
     "current directory as the program does. config.ini is not read; the frame size is\n"
@@ -51,6 +51,8 @@ const tool::Info kInfo = {
     "  --model N       the model of digit key N (0 to 9), loaded as the key loads it;\n"
     "                  default the start model (teapot, key 1)\n"
     "  --help-shown    the F1 help lines on screen\n"
+    "  --no-hud        no HUD text at all: the view as F12 saves it (and the page's Save\n"
+    "                  picture and Share hand it on)\n"
     "  --out FILE      the PNG to write (default shot.png)\n"
     "  --help          this text\n"
     "  --version       the version\n"
@@ -121,6 +123,7 @@ bool ModelLoads(const char* file) {
 
 const tool::Option kOptions[] = {
     {"--size", true}, {"--window", true}, {"--camera", true}, {"--hologram", false}, {"--model", true}, {"--help-shown", false},
+    {"--no-hud", false},
     {"--out", true}, {"--bob", true},
 };
 
@@ -129,7 +132,7 @@ const tool::Option kOptions[] = {
 int main(int argc, char** argv) {
   int width = 1024, height = 768, model = -1;
   int windowWidth = 0, windowHeight = 0;
-  bool hasCamera = false, hologram = false, help = false;
+  bool hasCamera = false, hologram = false, help = false, noHud = false;
   float camera[4] = {};
   float bob = 0.0f;
   std::string out = "shot.png";
@@ -143,6 +146,8 @@ int main(int argc, char** argv) {
       hologram = true;
     } else if (name == "--help-shown") {
       help = true;
+    } else if (name == "--no-hud") {
+      noHud = true;
     } else if (name == "--size") {
       if (!ParseSize(v, width, height))
         return tool::UsageError(kInfo, "bad size " + v + " (want WxH, e.g. 800x600)");
@@ -203,7 +208,10 @@ int main(int argc, char** argv) {
     showHologram = hologram;
     helpShown = help;
 
-    RenderFrame();
+    if (noHud)
+      DrawView();
+    else
+      RenderFrame();
     glFinish();
     if (!WriteOpaquePng(context, out.c_str())) return tool::Fail(kInfo, out, "cannot write the picture");
   } catch (const std::exception& e) {

@@ -37,6 +37,9 @@
 //  [X] files (backslashes are separators, Win32 error numbers), temporary files, helper
 //      programs (process.cpp), the HUD font (fontconfig and FreeType) and the
 //      floating-point mask: no window system needed.
+//  [X] pictures of the view (pictures.cpp, with shared/pictures.cpp): XDG_PICTURES_DIR or
+//      ~/Pictures, encoded and written on a thread of their own, placed by a hard link
+//      (a no-replace rename where links fail) so no file is replaced or left half written.
 //  [X] beyond Windows: SIGTERM, SIGINT and SIGHUP ask the window to close (signals.cpp);
 //      a lost X connection (window.cpp) or Wayland connection (wayland.cpp) ends the
 //      process at once.

@@ -780,6 +780,11 @@ void vglClear(GLbitfield mask) {
 
 void vglFlush() { plat::web::FlushGeometry(); }
 
+void vglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels) {
+  plat::web::FlushGeometry();
+  glReadPixels(x, y, width, height, format, type, pixels);
+}
+
 GLuint vglGenLists(GLsizei range) {
   auto& l = L();
   if (range <= 0) return 0;

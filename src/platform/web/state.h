@@ -41,6 +41,9 @@
 //      given the files its arguments name and giving back the files it writes.
 //  [X] the HUD font: glyph bitmaps made at build time by hud-glyphs from the Linux
 //      build's FreeType face. [X] floating point: WebAssembly raises no exceptions.
+//  [X] pictures of the view: handed to the page, which encodes them and downloads or
+//      shares them (pictures.cpp). [ ] no folder: the browser decides where a download
+//      goes and whether a name is taken; the save is told as done once handed over.
 #pragma once
 
 #include <cstdint>

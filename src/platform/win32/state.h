@@ -13,6 +13,9 @@
 //  [X] blank glyphs get a list that only advances (font.cpp).
 //  [X] files dropped from Explorer (DragAcceptFiles, WM_DROPFILES; the first file is
 //      read); the model tool run as a helper process without a window (process.cpp).
+//  [X] pictures of the view (pictures.cpp, with shared/pictures.cpp): the Pictures known
+//      folder, encoded and written on a thread of their own, placed by MoveFileExW
+//      without replacing.
 //  [ ] an exception raised while a message box runs its own loop is not thrown by
 //      ShowMessageBox: it waits for the next seam call that runs the procedure.
 //  [ ] StartTimer does not report a timer the system refused.

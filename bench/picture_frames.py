@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Frames of the Linux program around F12 at 1024x768: the longest gap between two frames
+from the key's release until the picture's HUD line has gone, against the mean gap of those
+frames (the program measures both itself when VITRELLE_FRAME_GAPS is set, and says them on
+standard error at its end). The save must not show as a hitch: the longest gap stays within
+two frame times.
+
+Starts build/vitrelle in a fresh copy of build/run (a 1024x768 window) on a private Xvfb,
+with HOME in a fresh folder (the pictures go to its Pictures), presses F12 once the room
+shows, waits for the picture and for its line to go, then asks the program to close
+(SIGTERM). A few runs; prints each run's figures and the worst. Standard library and
+xdotool.
+
+    bench/picture_frames.py [--runs N] [--build DIR]
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from import_frames import start_xvfb  # noqa: E402
+
+TIMEOUT = 60.0
+
+
+def one_run(build: Path, display: str) -> tuple[float, float, int, float]:
+    data = Path(tempfile.mkdtemp(prefix="vitrelle-picture-frames-"))
+    try:
+        shutil.copytree(build / "run", data / "run", dirs_exist_ok=True)
+        (data / "run" / "config.ini").write_text("[MAIN]\nfulscreen=0\nwidth=1024\nheight=768\nleft=0\ntop=0\n")
+        home = data / "home"
+        home.mkdir()
+        env = dict(os.environ, DISPLAY=display, VITRELLE_FRAME_GAPS="1", HOME=str(home),
+                   XDG_CONFIG_HOME=str(home / ".config"))
+        env.pop("WAYLAND_DISPLAY", None)
+        program = subprocess.Popen([str(build / "vitrelle")], cwd=data / "run", env=env, start_new_session=True,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            xenv = dict(os.environ, DISPLAY=display)
+            deadline = time.monotonic() + TIMEOUT
+            window = ""
+            while not window and time.monotonic() < deadline:
+                found = subprocess.run(["xdotool", "search", "--name", "Project: Vitrelle"], env=xenv,
+                                       capture_output=True, text=True)
+                window = found.stdout.split()[0] if found.stdout.split() else ""
+                time.sleep(0.2)
+            if not window:
+                raise SystemExit("the window never showed")
+            time.sleep(2.0)  # the room drawn, the frame rate settled
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=xenv, check=True, timeout=10)
+            pressed = time.monotonic()
+            subprocess.run(["xdotool", "key", "F12"], env=xenv, check=True, timeout=10)
+            pictures = home / "Pictures"
+            while time.monotonic() < deadline:
+                if pictures.is_dir() and any(pictures.glob("Vitrelle *.png")):
+                    break
+                time.sleep(0.02)
+            else:
+                raise SystemExit("no picture was saved")
+            took = time.monotonic() - pressed
+            time.sleep(5.0)  # the line shows for 4 s
+            program.send_signal(signal.SIGTERM)
+            _, err = program.communicate(timeout=20)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+        text = err.decode(errors="replace")
+        m = re.search(r"(\d+) frames during imports, longest gap ([\d.]+) ms, mean ([\d.]+) ms", text)
+        if not m:
+            raise SystemExit(f"no figure from the program: {text!r}")
+        return float(m.group(2)), float(m.group(3)), int(m.group(1)), took
+    finally:
+        shutil.rmtree(data, ignore_errors=True)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--build", type=Path, default=Path(__file__).resolve().parent.parent / "build")
+    args = parser.parse_args()
+    xvfb, display = start_xvfb()
+    worst = 0.0
+    try:
+        for n in range(args.runs):
+            gap, mean, frames, took = one_run(args.build, display)
+            worst = max(worst, gap / mean if mean else 0.0)
+            print(f"run {n + 1}: picture on disk {took * 1000:.0f} ms after F12; {frames} frames, "
+                  f"longest gap {gap:.1f} ms, mean {mean:.1f} ms ({gap / mean:.2f} frame times)", flush=True)
+        print(f"worst over {args.runs} runs: {worst:.2f} frame times", flush=True)
+    finally:
+        xvfb.terminate()
+        xvfb.wait(timeout=10)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,133 @@
+// The page's picture of the view: "Save picture" (and F12) download the canvas's frame
+// without the HUD as "Vitrelle YYYY-MM-DD HH.MM.SS.png", caught through DevTools' download
+// behaviour and held against vitrelle-shot --no-hud; "Share", with the browser's share
+// replaced by a recorder, hands over that PNG (its type, name and bytes checked), the title
+// "Vitrelle" and the page's address (with its ?model= when the model came from a link); a
+// cancelled share is no error. Where the browser cannot share files, no Share button.
+//
+// Environment as for test_page.js. Exit 77 when Chromium or the page is missing.
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const test = require('node:test');
+const {PNG} = require('pngjs');
+const h = require('./harness');
+
+const DATA = path.join(h.BUILD, 'run');
+const NAME = /^Vitrelle \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.png$/;
+
+const run = h.browserTests(test);
+
+// The PNG's pixels against vitrelle-shot --no-hud at the state, the whole frame.
+function expectPicture(bytes, state, label) {
+  const png = PNG.sync.read(bytes);
+  const got = {width: png.width, height: png.height, data: png.data};
+  assert.deepStrictEqual([got.width, got.height], [1024, 768], `${label}: the picture's size`);
+  const ref = h.reference(DATA, {...state, noHud: true}, [1024, 768]);
+  const off = h.compare(got, ref, h.CHANNEL_TOLERANCE);
+  assert.ok(off.share <= h.PIXEL_SHARE, `${label}: ${(off.share * 100).toFixed(2)} % of the pixels differ ` +
+            `(largest ${off.largest}) from vitrelle-shot --no-hud${h.keepFrames(label, got, ref)}`);
+}
+
+async function downloadsInto(page, dir) {
+  const client = await page.createCDPSession();
+  await client.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: dir, eventsEnabled: true});
+  return client;
+}
+
+async function nextDownload(dir, before, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const done = fs.readdirSync(dir).filter((n) => !before.includes(n) && !n.endsWith('.crdownload'));
+    if (done.length) return done[0];
+    if (Date.now() > deadline) throw new Error(`no download within ${timeoutMs} ms (${fs.readdirSync(dir)})`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+test('Save picture and F12 download the view without the HUD', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-downloads.'));
+  const page = await h.openRunningPage(run);
+  try {
+    await downloadsInto(page, dir);
+    const seen = await page.evaluate(() => [...document.querySelectorAll('#picture-bar button')]
+        .map((b) => ({name: b.textContent, shown: !b.hidden && b.getClientRects().length > 0})));
+    // Headless Chromium on Linux shares no files: Share stays hidden.
+    assert.deepStrictEqual(seen, [{name: 'Save picture', shown: true}, {name: 'Share', shown: false}]);
+    await page.click('#picture-bar .picture-save');
+    const first = await nextDownload(dir, []);
+    assert.match(first, NAME);
+    expectPicture(fs.readFileSync(path.join(dir, first)), {}, 'Save picture');
+    assert.deepStrictEqual(await page.evaluate(() => window.vitrelle.pictures.saved), [first]);
+
+    // F12 on the page, with the hologram on.
+    await page.keyboard.press('KeyH');
+    await h.expectFrame(page, {hologram: true}, 'the hologram', {data: DATA});
+    await page.keyboard.press('F12');
+    const second = await nextDownload(dir, [first]);
+    assert.match(second, NAME);
+    expectPicture(fs.readFileSync(path.join(dir, second)), {hologram: true}, 'F12');
+    assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
+  } finally {
+    await page.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+});
+
+// A share sheet that records what it is handed, and answers as told (window.shareAnswer:
+// 'ok' or 'cancel').
+function installRecorder() {
+  window.shared = [];
+  window.shareAnswer = 'ok';
+  navigator.canShare = (data) => !!data && Array.isArray(data.files) && data.files.every((f) => f.type === 'image/png');
+  navigator.share = async (data) => {
+    const files = await Promise.all((data.files || []).map(async (f) => {
+      const bytes = new Uint8Array(await f.arrayBuffer());
+      let s = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return {name: f.name, type: f.type, bytes: btoa(s)};
+    }));
+    window.shared.push({title: data.title, url: data.url, text: data.text, files});
+    if (window.shareAnswer === 'cancel') throw new DOMException('Share canceled', 'AbortError');
+  };
+}
+
+test('Share hands the share sheet the picture, the title and the address; a cancelled share is no error',
+     async () => {
+  const page = await h.openRunningPage(run, {before: (p) => p.evaluateOnNewDocument(installRecorder)});
+  try {
+    const shown = await page.$eval('#picture-bar .picture-share', (b) => !b.hidden);
+    assert.ok(shown, 'Share is hidden where the browser can share a PNG');
+    await page.click('#picture-bar .picture-share');
+    await h.waitFor(page, () => window.vitrelle.pictures.shared.length === 1, 'the share');
+    const [one] = await page.evaluate(() => window.shared);
+    const origin = new URL(run.served.url).origin;
+    assert.strictEqual(one.title, 'Vitrelle');
+    assert.strictEqual(one.url, `${origin}/`);
+    assert.strictEqual(one.files.length, 1);
+    assert.strictEqual(one.files[0].type, 'image/png');
+    assert.match(one.files[0].name, NAME);
+    expectPicture(Buffer.from(one.files[0].bytes, 'base64'), {}, 'Share');
+
+    // A model that came from a link: the address carries it. Cancelled: no error, no line.
+    await page.evaluate(() => {
+      window.vitrelle.link = {url: 'https://example.org/models/ship one.glb', state: 'fetched'};
+      window.shareAnswer = 'cancel';
+    });
+    await page.click('#picture-bar .picture-share');
+    await h.waitFor(page, () => window.vitrelle.pictures.cancelled === 1, 'the cancelled share');
+    const second = (await page.evaluate(() => window.shared))[1];
+    assert.strictEqual(second.url, `${origin}/?model=https%3A%2F%2Fexample.org%2Fmodels%2Fship+one.glb`);
+    const after = await page.evaluate(() => ({
+      error: window.vitrelle.pictures.error, shared: window.vitrelle.pictures.shared.length,
+      line: (document.getElementById('picture-status') || {}).textContent || ''}));
+    assert.deepStrictEqual(after, {error: '', shared: 1, line: ''});
+    await h.nextFrames(page, 3);  // the frames go on
+    assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
+  } finally {
+    await page.close();
+  }
+});
