@@ -17,7 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include <stb/stb_image.h>  // the program's own copy, in assets/image_loader.cpp
+// A PNG reader of the test's own (the program's copy is private to its image loader).
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 
 #include "app/frame.h"
 #include "app/picture.h"

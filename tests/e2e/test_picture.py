@@ -196,7 +196,9 @@ def case_windows_saves(session: xh.XSession) -> None:
     session.prepare_wine()
     prefix = Path(session.env()["WINEPREFIX"])
     run = start(session, tp.Windows())
-    folders = [Path(p) for p in glob.glob(str(prefix / "drive_c" / "users" / "*" / "Pictures"))]
+    # The user's own, not the shared one of "Public".
+    folders = [Path(p) for p in glob.glob(str(prefix / "drive_c" / "users" / "*" / "Pictures"))
+               if Path(p).parent.name != "Public"]
     if not folders:
         raise AssertionError(f"the Wine prefix has no Pictures folder under {prefix}/drive_c/users")
     folder = folders[0]
