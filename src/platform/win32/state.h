@@ -12,7 +12,8 @@
 //      again once the system has returned (window.cpp).
 //  [X] blank glyphs get a list that only advances (font.cpp).
 //  [X] files dropped from Explorer (DragAcceptFiles, WM_DROPFILES; the first file is
-//      read); the model tool run as a helper process without a window (process.cpp).
+//      read); the model tool run as a helper process without a window, in a job object
+//      that ends it with the program (process.cpp).
 //  [ ] an exception raised while a message box runs its own loop is not thrown by
 //      ShowMessageBox: it waits for the next seam call that runs the procedure.
 //  [ ] StartTimer does not report a timer the system refused.
