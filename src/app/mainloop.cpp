@@ -24,7 +24,7 @@ namespace {
 // An import still running when the program ends, by Escape, a close request or an error,
 // ends with it: the tool, its reader and its file go before any box or teardown.
 struct ImportGuard {
-  ~ImportGuard() { CancelModelImport(); }
+  ~ImportGuard() { EndModelImports(); }
 };
 
 // Creates the window and runs the loop; false when the window could not be created
@@ -37,7 +37,7 @@ bool RunProgramBody(const std::string& file, const std::string& name) {
   if (!file.empty()) OpenModelFile(file, name);
   plat::ShowMouseCursor(false);
   RunMainLoop();
-  CancelModelImport();
+  EndModelImports();
   mainform->DestroyRenderWindow(false);
   plat::ShowMouseCursor(true);
   return true;

@@ -1,12 +1,16 @@
 // Opening a model file the user names: read as a model text file, or imported by the
-// model tool into a temporary one, as a job the loop polls once a frame.
+// model tool into a temporary one, as a job the loop polls once a frame. A cancelled
+// import is polled on until its tool has ended; only then do its files go, so that a tool
+// that finishes its write after the cancel leaves nothing behind.
 #include "app/open_model.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +25,9 @@ constexpr const char kTool[] = "vitrelle-model";
 // wild must not fill the memory.
 constexpr std::size_t kTextLimit = 1 << 16;
 constexpr char kProgressTag[] = "@progress ";
+// The tool names the temporary file it writes beside its output before it writes it: a tool
+// ended outright in the middle of its write leaves it, and the program clears it away.
+constexpr char kTemporaryTag[] = "@temp ";
 
 bool IsModelText(const std::string& file) {
   const std::size_t dot = file.find_last_of('.');
@@ -55,10 +62,13 @@ struct Import {
   std::string text;    // what the tool wrote, its progress lines left out
   std::string line;    // the line being written
   std::string chunk;   // what one poll brought
+  std::string toolTemporary;  // the tool's own temporary file, as it named it
   int percent = 0;
   char hudName[48] = {};
 };
 Import current;
+// Cancelled imports whose tool has not ended yet.
+std::vector<Import> ending;
 
 // One whole line the tool wrote: progress, or text for the reason.
 void TakeLine(Import& im, const char* s, std::size_t n) {
@@ -67,6 +77,12 @@ void TakeLine(Import& im, const char* s, std::size_t n) {
     int value = 0;
     const auto got = std::from_chars(s + tagSize, s + n, value);
     if (got.ec == std::errc() && value > im.percent) im.percent = value > 100 ? 100 : value;
+    return;
+  }
+  constexpr std::size_t tempTagSize = sizeof kTemporaryTag - 1;
+  if (n > tempTagSize && std::equal(kTemporaryTag, kTemporaryTag + tempTagSize, s)) {
+    im.toolTemporary.assign(s + tempTagSize, n - tempTagSize);
+    if (!im.toolTemporary.empty() && im.toolTemporary.back() == '\r') im.toolTemporary.pop_back();
     return;
   }
   if (im.text.size() + n + 1 > kTextLimit) im.text.clear();  // the last lines are the ones that tell
@@ -99,7 +115,30 @@ void Forget(Import& im) {
   im.output.clear();
   im.text.clear();
   im.line.clear();
+  im.toolTemporary.clear();
   im.percent = 0;
+}
+
+// Polls the cancelled imports once: each whose tool has ended goes with its files. A tool
+// that was ended outright (Windows, or one that did not undo its write within the grace)
+// may have left the temporary file it named; one that ended by itself has removed or
+// renamed it, and the removal finds nothing.
+void PollEndingImports() {
+  for (std::size_t i = 0; i < ending.size();) {
+    Import& im = ending[i];
+    im.chunk.clear();
+    plat::ProgramEnd end;
+    const bool ended = plat::PollProgram(im.job, im.chunk, end);
+    TakeText(im, im.chunk);
+    if (!ended) {
+      ++i;
+      continue;
+    }
+    if (!im.line.empty()) TakeLine(im, im.line.data(), im.line.size());
+    if (!im.toolTemporary.empty()) plat::RemoveFile(im.toolTemporary);
+    Forget(im);
+    ending.erase(ending.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 void PutIntoPlate(Tmodel& model) {
@@ -200,6 +239,8 @@ std::string ToolReason(const std::string& errorText, const std::string& file, co
   const std::string prefix = std::string(kTool) + ": ";
   if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
   if (line.compare(0, file.size() + 2, file + ": ") == 0) line.erase(0, file.size() + 2);
+  if (end.kind == Kind::Failed && end.code != 0)
+    return "how the model tool ended could not be learned (system error " + std::to_string(end.code) + ")";
   if (!line.empty()) return line;
   if (end.kind == Kind::Failed) return "the model tool failed";
   return "the model tool ended with code " + std::to_string(end.code);
@@ -258,6 +299,7 @@ void OpenModelFile(const std::string& file, const std::string& name) {
 }
 
 void PollModelImport() {
+  PollEndingImports();
   Import& im = current;
   if (im.job == 0) return;
   im.chunk.clear();
@@ -293,7 +335,27 @@ void CancelModelImport() {
   Import& im = current;
   if (im.job == 0) return;
   plat::CancelProgram(im.job);
-  Forget(im);
+  // Its files go once the tool has ended (PollEndingImports).
+  ending.push_back(std::move(im));
+  im = Import{};
+}
+
+void EndModelImports() {
+  CancelModelImport();
+  // The grace the tool has to end by itself, and a moment for the kill after it: the
+  // program is ending and waits no longer than that.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::kCancelGraceMs + 1000);
+  for (;;) {
+    PollEndingImports();
+    if (ending.empty() || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // A tool that will not end (stuck in the kernel) is left to the system; its files go now.
+  for (Import& im : ending) {
+    if (!im.toolTemporary.empty()) plat::RemoveFile(im.toolTemporary);
+    Forget(im);
+  }
+  ending.clear();
 }
 
 bool ModelImportShown(const char*& name, int& percent) {

@@ -30,8 +30,12 @@ void OpenModelFile(const std::string& file, const std::string& name = "");
 // Once a frame, never waiting: takes the import's progress and, when it has ended, puts
 // its model into the plate or shows the box (the current model stays).
 void PollModelImport();
-// Ends the import that runs, if any: the tool and its reader end, its file goes.
+// Ends the import that runs, if any, never waiting: the tool and its reader are ended, and
+// its files go once the tool has (PollModelImport polls it on). The HUD line goes at once.
 void CancelModelImport();
+// At the program's end: cancels the import that runs and waits, at most the tool's grace
+// and a moment, for every cancelled tool to end; their files go in any case.
+void EndModelImports();
 // The import that runs: its file's name as HUD bytes (code page 1251) and how far it is in
 // percent (0 until the tool says). False when none runs.
 bool ModelImportShown(const char*& name, int& percent);

@@ -19,6 +19,8 @@ void KeyReleased(plat::WParam key) {
   // is released. The key table is read before the released key is cleared.
   for (const ModelKey& row : kModelTable) {
     if (!keys[row.virtualKey]) continue;
+    // The newest choice wins: an import on its way would otherwise replace this model.
+    CancelModelImport();
     if (modelState != row.state) {
       displayModel->LoadFromFile(row.file);
       modelState = row.state;

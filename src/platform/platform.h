@@ -227,7 +227,8 @@ struct ProgramEnd {
     NotStarted,  // it could not be started for another reason; code is the system's error
     Crashed,     // it was ended by a fault: code is the signal (Linux) or the exception
                  // code (Windows, an NTSTATUS such as 0xC0000005)
-    Failed,      // the platform's runner itself failed (the page's worker); the text says why
+    Failed,      // the platform's runner itself failed (the page's worker; the text says why)
+                 // or how the program ended could not be learned (code: the system's error)
   };
   Kind kind = Kind::Exited;
   std::uint32_t code = 0;
@@ -240,7 +241,12 @@ Handle StartProgram(const std::string& program, const std::vector<std::string>& 
 // call; returns true once it has ended and everything it wrote has been read, with how it
 // ended in end: the job is then gone.
 bool PollProgram(Handle job, std::string& text, ProgramEnd& end);
-// Ends the program at once (and the readers it runs for itself) and forgets the job.
+// Ends the program (and the readers it runs for itself) and returns at once, never
+// waiting for it. Linux asks first (SIGTERM to its group, which lets the model tool undo a
+// write it is in) and kills once the grace of kCancelGraceMs is over; Windows and the page
+// end it outright. The job stays until a poll returns true: poll it on, once a frame, for
+// its end (after which a file the program was writing can be cleared away).
+inline constexpr std::uint32_t kCancelGraceMs = 1000;
 void CancelProgram(Handle job);
 // The first file of a drop that WM_DROPFILES announced; frees the drop. "" when there
 // is none.

@@ -32,6 +32,8 @@ TEST(ToolReason, EachEndHasItsOwnWords) {
       {"the runner failed and said why", "the model tool failed: no worker\n", {Kind::Failed, 0},
        "the model tool failed: no worker"},
       {"the runner failed silently", "", {Kind::Failed, 0}, "the model tool failed"},
+      {"its end could not be learned, never an exit code", "@progress 40\nvitrelle-model: /m/a.obj: warning\n",
+       {Kind::Failed, 10}, "how the model tool ended could not be learned (system error 10)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

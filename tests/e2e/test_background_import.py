@@ -3,10 +3,14 @@ build on Xvfb, the Windows exe under Wine on the same Xvfb). The program never w
 model tool: the window and the start view come at once, keys are answered and H draws the
 hologram while the tool runs, a HUD line tells the import's progress, and the file's model
 replaces the start model when it is ready. Escape held or a close request during an import
-ends the program within two seconds, with no tool, no reader and no temporary file left.
+ends the program within two seconds, with no tool, no reader and no temporary file left,
+also when the tool is in the middle of writing its file; a digit key during that write
+ends the import the same way and its model stays. On Windows a program killed outright
+takes its tool and the tool's reader with it.
 
-The tool's reader is slowed by VITRELLE_MODEL_TEST_DELAY_MS (a test setting of the tool),
-so the import is slow whatever the machine. Frames are compared with vitrelle-shot through
+The tool's reader is slowed by VITRELLE_MODEL_TEST_DELAY_MS, and its write held halfway by
+VITRELLE_MODEL_TEST_WRITE_DELAY_MS (test settings of the tool), so the import is slow
+whatever the machine. Frames are compared with vitrelle-shot through
 the parity test's machinery (the band below the HUD lines, where the import line stands).
 VITRELLE_PARITY_ONLY=linux or =windows runs one program.
 """
@@ -30,6 +34,7 @@ import test_parity as parity  # noqa: E402
 import xharness as xh  # noqa: E402
 
 DELAY = "VITRELLE_MODEL_TEST_DELAY_MS"
+WRITE_DELAY = "VITRELLE_MODEL_TEST_WRITE_DELAY_MS"
 # The program must be gone this soon after Escape or a close request. Under Wine a process
 # takes about two seconds to end by itself (measured 2.1 s from the key, whether the tool was
 # waited for 2 s or 0.25 s after its end was asked): the exe is held to what Wine allows.
@@ -54,9 +59,10 @@ class Slow:
     """A program started with the slow model file, its reader held back by delay_ms; the
     program's temporary files go to a folder of the test's own on Linux."""
 
-    def __init__(self, program: parity.Program, delay_ms: int) -> None:
+    def __init__(self, program: parity.Program, delay_ms: int, write_delay_ms: int = 0) -> None:
         self.program = program
         self.delay_ms = delay_ms
+        self.write_delay_ms = write_delay_ms
         self.temp = Path(tempfile.mkdtemp(prefix="vitrelle-import-temp-"))
         atexit.register(shutil.rmtree, self.temp, True)
         self.name = program.name
@@ -64,11 +70,13 @@ class Slow:
 
     def launch(self, session: xh.XSession, data: Path, args=()) -> xh.Program:
         os.environ[DELAY] = str(self.delay_ms)
+        os.environ[WRITE_DELAY] = str(self.write_delay_ms)
         os.environ["TMPDIR"] = str(self.temp)
         try:
             return self.program.launch(session, data, args)
         finally:
             del os.environ[DELAY]
+            del os.environ[WRITE_DELAY]
             del os.environ["TMPDIR"]
 
     def temporary_files(self, session: xh.XSession) -> list[Path]:
@@ -77,6 +85,24 @@ class Slow:
             return sorted(self.temp.iterdir())
         prefix = Path(session._wine_prefix or "/nonexistent")
         return sorted(p for p in prefix.glob("drive_c/users/*/**/Temp/*") if "vitrelle-" in p.name)
+
+
+def exe_processes(run: parity.Run, name: bytes) -> list[int]:
+    """Running processes of this run with name in one of their first two arguments."""
+    marker = f"TMPDIR={run.slow.temp}".encode()  # type: ignore[attr-defined]
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            argv = (entry / "cmdline").read_bytes().split(b"\0")
+            state = (entry / "stat").read_text().rsplit(")", 1)[1].split()[0]
+            environ = (entry / "environ").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if state != "Z" and marker in environ and any(name in a for a in argv[:2]):
+            found.append(int(entry.name))
+    return found
 
 
 def tool_processes(run: parity.Run) -> list[int]:
@@ -99,8 +125,8 @@ def tool_processes(run: parity.Run) -> list[int]:
     return found
 
 
-def start_slow(session: xh.XSession, program: parity.Program, delay_ms: int) -> parity.Run:
-    slow = Slow(program, delay_ms)
+def start_slow(session: xh.XSession, program: parity.Program, delay_ms: int, write_delay_ms: int = 0) -> parity.Run:
+    slow = Slow(program, delay_ms, write_delay_ms)
     case = parity.Case(f"slow import [{program.name}]", None, args=(MODEL,),
                        prepare=lambda run: parity.model_file_reference(run, parity.corpus_file("pyramid_twice.glb"),
                                                                        MODEL))
@@ -200,9 +226,26 @@ def parent(pid: int) -> int:
         return 0
 
 
-def ended_during_an_import(session: xh.XSession, program: parity.Program, how: str) -> None:
-    run = start_slow(session, program, 120000)
-    expect_line(run, "the import line")
+def tool_writing(run: parity.Run) -> list[Path]:
+    """Waits until the tool has begun its write (held halfway by its test setting): its
+    temporary file, a hidden sibling of the program's, is there. Returns the files."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        files = run.slow.temporary_files(run.session)  # type: ignore[attr-defined]
+        if any(p.name.startswith(".") and p.stat().st_size > 0 for p in files if p.exists()):
+            xh.log(f"the tool writes: {[p.name for p in files]}")
+            return files
+        time.sleep(0.05)
+    raise AssertionError("the tool never began its write")
+
+
+def ended_during_an_import(session: xh.XSession, program: parity.Program, how: str, in_write: bool = False) -> None:
+    if in_write:
+        run = start_slow(session, program, 0, write_delay_ms=120000)
+        tool_writing(run)
+    else:
+        run = start_slow(session, program, 120000)
+        expect_line(run, "the import line")
     tools = tool_processes(run)
     if not tools:
         raise AssertionError("no model tool runs during the import")
@@ -235,6 +278,53 @@ def ended_during_an_import(session: xh.XSession, program: parity.Program, how: s
     left = run.slow.temporary_files(session)  # type: ignore[attr-defined]
     if left:
         raise AssertionError(f"temporary files left: {left}")
+
+
+def digit_during_the_write(session: xh.XSession, program: parity.Program) -> None:
+    """Key 2 while the tool writes: the import ends there (tool, reader, every temporary
+    file, the tool's own too) and key 2's model stays, however long one waits."""
+    run = start_slow(session, program, 0, write_delay_ms=120000)
+    tool_writing(run)
+    tools = tool_processes(run)
+    if not tools:
+        raise AssertionError("no model tool runs during the write")
+    run.key("2")
+    deadline = time.monotonic() + PROMPT[program.name] + 3
+    while time.monotonic() < deadline:
+        if not any(p in tool_processes(run) for p in tools) and not run.slow.temporary_files(session):  # type: ignore[attr-defined]
+            break
+        time.sleep(0.05)
+    alive = [p for p in tools if p in tool_processes(run)]
+    left = run.slow.temporary_files(session)  # type: ignore[attr-defined]
+    if alive or left:
+        raise AssertionError(f"after key 2: tool processes {alive}, temporary files {left}")
+    run.reference_data = run.data
+    session.wait_for_screen(lambda s: line_pixels(s, run.geometry) == 0, "the import line gone after key 2", timeout=10)
+    run.expect(parity.State(model=2), "key 2's model after the cancelled import")
+    run.finish()
+
+
+def killed_program_takes_its_tool(session: xh.XSession, program: parity.Program) -> None:
+    """The program killed outright (no unwinding, as by Task Manager or a crash) during an
+    import: its tool and the tool's reader end with it."""
+    run = start_slow(session, program, 120000)
+    expect_line(run, "the import line")
+    tools = tool_processes(run)
+    if not tools:
+        raise AssertionError("no model tool runs during the import")
+    assert run.process is not None
+    # The exe's own process (Wine's loader runs it under the exe's name), not its tools.
+    program = [p for p in exe_processes(run, b"vitrelle.exe") if p not in tools] or [run.process.pid]
+    xh.log(f"tool processes {tools}; killing the program {program}")
+    for pid in program:
+        os.kill(pid, 9)
+    run.process.wait(30)
+    deadline = time.monotonic() + 15
+    while any(p in tool_processes(run) for p in tools) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    alive = [p for p in tools if p in tool_processes(run)]
+    if alive:
+        raise AssertionError(f"tool processes outlive the killed program: {alive}")
 
 
 # The reader's delay: long enough for the checks made during the import (Wine draws and
@@ -274,7 +364,14 @@ def main() -> int:
              lambda s, p=p: ended_during_an_import(s, p, "escape")),
             (f"a close request during an import: exit 0 at once, nothing left [{p.name}]",
              lambda s, p=p: ended_during_an_import(s, p, "close")),
+            (f"Escape held while the tool writes: exit 0 at once, nothing left [{p.name}]",
+             lambda s, p=p: ended_during_an_import(s, p, "escape", in_write=True)),
+            (f"key 2 while the tool writes: nothing left, key 2's model stays [{p.name}]",
+             lambda s, p=p: digit_during_the_write(s, p)),
         ]
+        if p.name == "windows":
+            cases.append((f"the program killed during an import: its tool goes too [{p.name}]",
+                          lambda s, p=p: killed_program_takes_its_tool(s, p)))
     if any(p.name == "linux" for p in programs):
         dnd.PYTHON = dnd.gtk_python() or ""
         if not dnd.PYTHON:

@@ -1,13 +1,17 @@
 // The Linux backend's helper programs, run for real through /bin/sh: a poll never waits,
 // what the program writes on standard error arrives as it is written, every way a program
-// ends or fails to start is told apart, and a cancel ends the program and what it started.
+// ends or fails to start is told apart (an end that cannot be learned too), and a cancel
+// ends the program and what it started: asked first, so that it can undo what it was
+// doing, killed after the grace, and never waited for.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -137,10 +141,80 @@ TEST(HelperProgram, CancelEndsTheProgramAndWhatItStarted) {
   const auto before = Clock::now();
   plat::CancelProgram(job);
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+  std::string text;
+  ASSERT_TRUE(PollToEnd(job, text, end, std::chrono::seconds(5)));
+  EXPECT_EQ(end.kind, Kind::Crashed);
+  EXPECT_EQ(end.code, static_cast<std::uint32_t>(SIGTERM));
   const auto gone = Clock::now() + std::chrono::seconds(2);
   while (Running(helper) && Clock::now() < gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(Running(helper));
   std::remove(pidFile.c_str());
+}
+
+// The pid a program wrote as its first line on standard error, read by polling.
+pid_t FirstLinePid(plat::Handle job, std::string& text) {
+  plat::ProgramEnd end;
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (text.find('\n') == std::string::npos && Clock::now() < until) {
+    if (plat::PollProgram(job, text, end)) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return static_cast<pid_t>(std::atoi(text.c_str()));
+}
+
+TEST(HelperProgram, ACancelAsksFirstSoThatTheProgramCanUndoItsWork) {
+  // As the model tool does in the middle of its write: it removes its temporary file and
+  // ends by itself, saying so.
+  plat::ProgramEnd end;
+  const plat::Handle job = plat::StartProgram(
+      "/bin/sh", {"-c", "trap 'echo undone >&2; exit 5' TERM; echo $$ >&2; while :; do sleep 0.02; done"}, end);
+  ASSERT_NE(job, 0u);
+  std::string text;
+  ASSERT_GT(FirstLinePid(job, text), 0) << text;
+  plat::CancelProgram(job);
+  ASSERT_TRUE(PollToEnd(job, text, end, std::chrono::seconds(5)));
+  EXPECT_NE(text.find("undone\n"), std::string::npos) << text;
+  EXPECT_EQ(end.kind, Kind::Exited);
+  EXPECT_EQ(end.code, 5u);
+}
+
+TEST(HelperProgram, ACancelNeverWaitsAndKillsWhatWillNotEndAfterTheGrace) {
+  // A program that does not end when asked (as one stuck in the kernel does not): the
+  // cancel returns while it still runs, and the polls end it once the grace is over.
+  plat::ProgramEnd end;
+  const plat::Handle job =
+      plat::StartProgram("/bin/sh", {"-c", "trap '' TERM; echo $$ >&2; while :; do sleep 0.02; done"}, end);
+  ASSERT_NE(job, 0u);
+  std::string text;
+  const pid_t pid = FirstLinePid(job, text);
+  ASSERT_GT(pid, 0) << text;
+  const auto before = Clock::now();
+  plat::CancelProgram(job);
+  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_TRUE(Running(pid)) << "the cancel waited for the program's end";
+  EXPECT_FALSE(plat::PollProgram(job, text, end));
+  ASSERT_TRUE(PollToEnd(job, text, end, std::chrono::milliseconds(plat::kCancelGraceMs + 3000)));
+  EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(plat::kCancelGraceMs));
+  EXPECT_EQ(end.kind, Kind::Crashed);
+  EXPECT_EQ(end.code, static_cast<std::uint32_t>(SIGKILL));
+  EXPECT_FALSE(Running(pid));
+}
+
+TEST(HelperProgram, AnEndThatCannotBeLearnedIsAFailureWithItsReason) {
+  // With SIGCHLD ignored the system reaps the program itself, and waitpid can only say
+  // ECHILD: no exit code is known, least of all 0.
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGCHLD, &ignore, &before);
+  plat::ProgramEnd end;
+  const plat::Handle job = plat::StartProgram("/bin/sh", {"-c", "exit 3"}, end);
+  std::string text;
+  const bool ended = job != 0 && PollToEnd(job, text, end, std::chrono::seconds(10));
+  ::sigaction(SIGCHLD, &before, nullptr);
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(end.kind, Kind::Failed);
+  EXPECT_EQ(end.code, static_cast<std::uint32_t>(ECHILD));
 }
 
 TEST(HelperProgram, AnEndIsToldEvenWhileSomethingElseHoldsThePipe) {

@@ -11,8 +11,10 @@ Environment: VITRELLE_BUILD (the build tree), VITRELLE_SOURCE (the source tree).
 """
 import math
 import os
+import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -506,6 +508,52 @@ class Output(Fixture):
         self.assertTrue(target.is_dir())
         self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["out.txt", "tri.obj"])
 
+    def test_a_replaced_file_keeps_its_mode(self):
+        # The program's temporary output is its user's alone (0600): the model that replaces
+        # it stays so, whatever the umask says; any other mode is kept as well.
+        for mode in (0o600, 0o640):
+            with self.subTest(oct(mode)):
+                out = self.dir / f"out-{mode:o}.txt"
+                out.write_text("")
+                out.chmod(mode)
+                r = self.tool(["import", self.src, out, "--force"])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(stat.S_IMODE(out.stat().st_mode), mode)
+                self.assertEqual(len(read_model(out)[1]), 1)
+
+    def test_a_signal_in_the_middle_of_the_write_undoes_it(self):
+        # As the program cancels an import: the tool has named its temporary file and is
+        # halfway through writing it (held there by the test setting) when SIGTERM comes; it
+        # removes the file, leaves the output as it was and ends by the signal, at once.
+        out = self.dir / "out.txt"
+        out.write_text("keep me")
+        env = dict(os.environ, **self.env, VITRELLE_MODEL_TEST_WRITE_DELAY_MS="60000")
+        p = subprocess.Popen([str(TOOL), "import", str(self.src), str(out), "--force", "--progress"], env=env,
+                             stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+        try:
+            temp = None
+            for line in p.stderr:
+                if line.startswith("@temp "):
+                    temp = Path(line[len("@temp "):].rstrip("\n"))
+                    break
+            self.assertIsNotNone(temp, "the tool named no temporary file")
+            self.assertEqual(temp.parent, self.dir)
+            self.assertRegex(temp.name, r"^\.out\.txt\.\w{6}$")
+            deadline = time.monotonic() + 10
+            while (not temp.exists() or temp.stat().st_size == 0) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertTrue(temp.exists() and temp.stat().st_size > 0, "the write never began")
+            started = time.monotonic()
+            p.send_signal(signal.SIGTERM)
+            self.assertEqual(p.wait(timeout=20), -signal.SIGTERM)
+            self.assertLess(time.monotonic() - started, 5, "the tool finished its write before it ended")
+        finally:
+            p.kill()
+            p.wait()
+            p.stderr.close()
+        self.assertEqual(sorted(q.name for q in self.dir.iterdir()), ["out.txt", "tri.obj"])
+        self.assertEqual(out.read_text(), "keep me")
+
     def test_a_signal_during_the_write_leaves_no_temporary_file(self):
         # SIGTERM arrives in the middle of the write (from inside its fsync): the tool ends by
         # it, and what it leaves is the whole file under its name or nothing, never a temporary
@@ -661,7 +709,12 @@ class Progress(Fixture):
         r = run(["import", self.src, self.out, "--progress"], env={"VITRELLE_MODEL_TEST_DELAY_MS": "200"})
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout, plain.stdout)
-        values = self.assertProgressLines(r.stderr.splitlines())
+        # The temporary file is named once, before the write.
+        temps = [line for line in r.stderr.splitlines() if line.startswith("@temp ")]
+        self.assertEqual(len(temps), 1, r.stderr)
+        self.assertRegex(temps[0], r"^@temp " + re.escape(str(self.dir)) + r"/\.out\.txt\.\w{6}$")
+        self.assertLess(r.stderr.splitlines().index(temps[0]), r.stderr.splitlines().index("@progress 100"))
+        values = self.assertProgressLines([line for line in r.stderr.splitlines() if line not in temps])
         self.assertEqual(values[-1], 100)
         self.assertGreater(len(set(values)), 5, "Assimp's read and the bake report on the way")
         # A failure: the progress so far, then the reason as the last line.
@@ -674,7 +727,7 @@ class Progress(Fixture):
             with self.subTest(name):
                 r = run(["import", *args, "--progress"], env=env)
                 self.assertEqual((r.returncode, r.stdout), (1, ""))
-                *progress, reason = r.stderr.splitlines()
+                *progress, reason = [line for line in r.stderr.splitlines() if not line.startswith("@temp ")]
                 self.assertEqual(reason, last)
                 if progress:
                     self.assertLess(self.assertProgressLines(progress)[-1], 100)

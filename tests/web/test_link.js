@@ -2,8 +2,8 @@
 // Chromium: a GLB from the page's own server, and from another that lets other sites read
 // it, shows in the plate as vitrelle-shot draws the Linux tool's import of it in key 1's
 // place; every way the file cannot be had (no such file, not a model, not an http link,
-// another server refusing or gone, too large for the model tool, no web address) gives
-// the page's dialog with the reason, and the start model stays.
+// another server refusing or gone, too large for the model tool or for the device, no web
+// address) gives the page's dialog with the reason, and the start model stays.
 //
 // Environment as tests/web/test_page.js. Exit 77 when Chromium or the page is missing.
 'use strict';
@@ -22,6 +22,9 @@ const DATA = path.join(h.BUILD, 'run');
 // What the model tool can read in the page (vitrelle-link.js): a file said to be larger
 // is refused before its bytes come.
 const TOO_LARGE = 3 * 1024 * 1024 * 1024;
+// A file the tool could read but a device of 256 MB (the least a browser says) cannot take:
+// the page tries at most a quarter of the device's memory.
+const LARGE = 100 * 1024 * 1024;
 
 h.skipUnlessPage('index.html', 'vitrelle-model-worker.js');
 
@@ -45,8 +48,9 @@ function answerLinks(cors) {
     if (!name.startsWith('links/')) return false;
     const file = name.slice('links/'.length);
     const headers = cors ? {'Access-Control-Allow-Origin': '*'} : {};
-    if (file === 'big.glb') {
-      res.writeHead(200, {...headers, 'Content-Type': 'model/gltf-binary', 'Content-Length': String(TOO_LARGE)});
+    if (file === 'big.glb' || file === 'large.glb') {
+      const size = file === 'big.glb' ? TOO_LARGE : LARGE;
+      res.writeHead(200, {...headers, 'Content-Type': 'model/gltf-binary', 'Content-Length': String(size)});
       res.write(Buffer.alloc(1024));
       held.add(res);
       res.on('close', () => held.delete(res));
@@ -94,8 +98,13 @@ test.after(async () => {
 });
 
 // The page at the configured size with ?model=link, running.
-async function openLink(link) {
+async function openLink(link, deviceMemory) {
   const page = await browser.newPage();
+  if (deviceMemory) {
+    await page.evaluateOnNewDocument((gb) => {
+      Object.defineProperty(Navigator.prototype, 'deviceMemory', {get: () => gb, configurable: true});
+    }, deviceMemory);
+  }
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
@@ -164,9 +173,11 @@ test('a link that gives no model: the dialog says why, and the start model stays
      /\nthe server at http:\/\/127\.0\.0\.1:\d+ does not let other sites read its files \(it sends no Access-Control-Allow-Origin/],
     ['another origin gone', `${gone.url}links/my%20model.glb`, /\nthe server at http:\/\/127\.0\.0\.1:\d+ could not be reached\.$/],
     ['too large for the model tool', 'links/big.glb', /\nit is 3072 MB, more than the 2048 MB the model tool can read in the page\.$/],
+    ['too large for the device', 'links/large.glb',
+     /\nit is 100 MB, more than this device can take in the page \(64 MB with its 0\.25 GB of memory\)\.$/, 0.25],
   ];
-  for (const [label, link, reason] of cases) {
-    const page = await openLink(link);
+  for (const [label, link, reason, deviceMemory] of cases) {
+    const page = await openLink(link, deviceMemory);
     try {
       const text = await h.waitFor(page, () => window.vitrelle.dialog, `${label}: the dialog`);
       assert.match(text, reason, label);
@@ -178,7 +189,8 @@ test('a link that gives no model: the dialog says why, and the start model stays
       await page.close();
     }
   }
-  // The page let go of the file too large for the tool at once (within a bounded wait).
+  // The page let go of the files too large for the tool or the device at once (within a
+  // bounded wait).
   for (const deadline = Date.now() + 10000; held.size > 0 && Date.now() < deadline;) {
     await new Promise((r) => setTimeout(r, 50));
   }

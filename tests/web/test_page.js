@@ -325,6 +325,32 @@ test('a drop puts every file into one folder and hands on its model file; the la
   }
 });
 
+test('drops that come while a box is open: the last one is shown, the others\' files go', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-web-boxdrops.'));
+  try {
+    const page = await openPage();
+    const knot = path.join(DATA, 'model', 'torus_knot.txt');
+    await dropFile(page, 'notes.txt', NOT_A_MODEL);
+    await h.waitFor(page, () => window.vitrelle.dialog, 'the box for the file that is no model');
+    // Two drops while the box holds the program: the second replaces the first, waiting.
+    await dropFile(page, 'first.txt', fs.readFileSync(path.join(DATA, 'model', 'teaport.txt')));
+    await h.waitFor(page, () => window.vitrelle.lastDrop.model.endsWith('/first.txt'), 'the first drop handed on');
+    await dropFile(page, 'second.txt', fs.readFileSync(knot));
+    await h.waitFor(page, () => window.vitrelle.lastDrop.model.endsWith('/second.txt'), 'the second drop handed on');
+    await page.click('#dialog-ok');
+    await expectState(page, {}, 'the last drop after the box', dataShowing(work, knot));
+    const left = await h.waitFor(page, () => {
+      const names = FS.readdir('/dropped').filter((n) => n !== '.' && n !== '..');
+      return names.length === 0 ? [] : null;
+    }, 'every drop\'s files gone', 10000).catch(() => page.evaluate(() => FS.readdir('/dropped')));
+    assert.deepStrictEqual(left, [], 'a replaced drop\'s files stay in the page\'s memory');
+    assert.strictEqual((await h.pageState(page)).dialog, null);
+    await page.close();
+  } finally {
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+});
+
 test('a file dropped while the page loads leaves the page where it is', async () => {
   let release;
   const held = new Promise((r) => { release = r; });
@@ -493,6 +519,10 @@ test('a slow import shows its progress while the frames keep coming, then its mo
     assert.ok(after - before >= 5, `${after - before} frames in a second during the import`);
     assert.ok(importLinePixels(await h.readCanvas(page)) >= 60, 'the import ended before the checks made during it');
     await expectState(page, {}, 'the start model during the import');
+    // The worker's time is the tool's own: 60 s and 1 s a MB of the file (under 1 MB here),
+    // and 10 s for loading the tool and writing.
+    assert.deepStrictEqual(await page.evaluate(() => Object.values(window.Module.vitrelleJobs.all).map((j) => j.limit)),
+                           [71000]);
 
     await h.waitFor(page, () => { const s = window.vitrelle; return s && !s.dialog; }, 'no box');
     let gone = false;
@@ -509,6 +539,17 @@ test('a slow import shows its progress while the frames keep coming, then its mo
       }
     });
     assert.deepStrictEqual(left, [], 'the drop\'s files stay in the page\'s memory');
+
+    // A digit key during an import: the import ends there (its worker, its files) and the
+    // key's model stays.
+    await dropFile(page, 'slow model.glb', fs.readFileSync(glb));
+    await h.waitFor(page, () => Object.keys(window.Module.vitrelleJobs.all).length === 1, 'the second import');
+    await page.keyboard.down('Digit2');
+    await h.nextFrames(page, 2);
+    await page.keyboard.up('Digit2');
+    await h.waitFor(page, () => Object.keys(window.Module.vitrelleJobs.all).length === 0 &&
+                                FS.readdir('/dropped').length === 2, 'the import and its files gone after key 2', 5000);
+    await expectState(page, {model: 2}, 'key 2\'s model after the cancelled import');
     await page.close();
   } finally {
     fs.rmSync(work, {recursive: true, force: true});

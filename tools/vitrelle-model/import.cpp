@@ -51,7 +51,8 @@ const char kImportUsage[] =
     "                     (default; sphere when it has none) or generated\n"
     "  --force            replace OUTPUT if it exists\n"
     "  --progress         tell how far the import is as lines \"@progress N\" on stderr\n"
-    "                     (N in percent, never decreasing); without it, a terminal\n"
+    "                     (N in percent, never decreasing), and the temporary file\n"
+    "                     the write makes beside OUTPUT as \"@temp FILE\"; without it, a terminal\n"
     "                     shows a bar while an import takes longer than half a second\n"
     "  --slot K           write the file that digit key K (0-9) loads, in DIR/model; the\n"
     "                     first file replaced there is kept as NAME.txt.bak for good\n"
@@ -186,6 +187,19 @@ class ReadProgress : public Assimp::ProgressHandler {
     return from + static_cast<int>(done * (to - from));
   }
 };
+
+}  // namespace
+
+void os::WritePause(bool (*stop)()) {
+  const char* value = std::getenv("VITRELLE_MODEL_TEST_WRITE_DELAY_MS");
+  if (value == nullptr) return;
+  const long long ms = std::clamp(std::atoll(value), 0LL, 3600LL * 1000);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (auto now = std::chrono::steady_clock::now(); now < end && !(stop && stop()); now = std::chrono::steady_clock::now())
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(20)));
+}
+
+namespace {
 
 // Test setting: VITRELLE_MODEL_TEST_DELAY_MS=N makes the reader wait N milliseconds before
 // it reads, in short sleeps, so that it still ends at once when it is stopped.
@@ -681,7 +695,14 @@ int ImportMain(int argc, char** argv, int first) {
   reply = std::string();
 
   const Existing existing = slot >= 0 ? Existing::kBackUp : force ? Existing::kReplace : Existing::kRefuse;
-  if (!WriteAtomically(output, text, existing, why)) return Failure(output, why);
+  // With --progress the program is told the temporary file's name: a tool it has to end
+  // outright in the middle of the write leaves that file, and the program clears it away.
+  const os::TemporaryNotice made = [progressLines](const std::string& temp) {
+    if (!progressLines) return;
+    std::fprintf(stderr, "@temp %s\n", temp.c_str());
+    std::fflush(stderr);
+  };
+  if (!WriteAtomically(output, text, existing, why, made)) return Failure(output, why);
   gDisplay.Set(100);
   gDisplay.Clear();
   std::string kept;

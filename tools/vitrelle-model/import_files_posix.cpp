@@ -3,13 +3,16 @@
 // the write that never leaves part of a file. A new file takes its name with link(), which
 // fails rather than replace one, and a backup is a second name for the old file; where
 // the file system has no hard links (FAT and exFAT, the browser's in-memory one) the name
-// is taken with an exclusive create and the backup is a copy. A signal that would end the
-// tool waits until the write is done or undone.
+// is taken with an exclusive create and the backup is a copy. A file that replaces another
+// keeps the other's mode (the program's temporary file is its user's alone). A signal that
+// would end the tool during the write undoes it first: the temporary file goes, the output
+// is left as it was, and then the signal ends the tool.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -72,27 +75,56 @@ bool TakeNewName(const std::string& temp, const std::string& path, mode_t mode) 
   return false;
 }
 
-// Holds off the signals that end the tool from outside (the program cancelling an import,
-// a terminal's Ctrl+C) while it lives: one that comes during the write is delivered when
-// the write has finished or been undone, so that no temporary file is left behind.
-class HoldEndingSignals {
+// The signals that end the tool from outside (the program cancelling an import, a
+// terminal's Ctrl+C) are noted while it lives instead of ending the tool at once: the write
+// looks for one between its steps and undoes itself, and the signal is raised again when
+// this goes, with the handling it had before, so that the tool ends by it as it would have.
+volatile sig_atomic_t gEndingSignal = 0;
+void NoteEndingSignal(int sig) { gEndingSignal = sig; }
+
+class CatchEndingSignals {
  public:
-  HoldEndingSignals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
-    held_ = ::sigprocmask(SIG_BLOCK, &ending, &before_) == 0;
+  CatchEndingSignals() {
+    gEndingSignal = 0;
+    struct sigaction note = {};
+    note.sa_handler = NoteEndingSignal;
+    sigemptyset(&note.sa_mask);
+    for (std::size_t i = 0; i < kCount; ++i) {
+      caught_[i] = ::sigaction(kSignals[i], nullptr, &before_[i]) == 0 && before_[i].sa_handler != SIG_IGN &&
+                   ::sigaction(kSignals[i], &note, nullptr) == 0;
+    }
   }
-  ~HoldEndingSignals() {
-    if (held_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  ~CatchEndingSignals() {
+    for (std::size_t i = 0; i < kCount; ++i)
+      if (caught_[i]) ::sigaction(kSignals[i], &before_[i], nullptr);
+    if (gEndingSignal != 0) ::raise(gEndingSignal);
   }
-  HoldEndingSignals(const HoldEndingSignals&) = delete;
-  HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
+  CatchEndingSignals(const CatchEndingSignals&) = delete;
+  CatchEndingSignals& operator=(const CatchEndingSignals&) = delete;
+
+  static bool Ending() { return gEndingSignal != 0; }
 
  private:
-  sigset_t before_;
-  bool held_ = false;
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+  static constexpr std::size_t kCount = sizeof kSignals / sizeof kSignals[0];
+  struct sigaction before_[kCount];
+  bool caught_[kCount] = {};
 };
+
+// Writes text in steps, looking between them for a signal that ends the tool (then false,
+// with errno EINTR); halfway, the test pause.
+bool WriteUnlessEnding(int fd, const std::string& text) {
+  constexpr std::size_t kStep = std::size_t{1} << 20;
+  const std::size_t half = text.size() / 2;
+  for (std::size_t at = 0; at < text.size();) {
+    if (CatchEndingSignals::Ending()) return errno = EINTR, false;
+    const std::size_t n = std::min(kStep, (at < half ? half : text.size()) - at);
+    if (!WriteAll(fd, text.data() + at, n)) return false;
+    at += n;
+    if (at == half) WritePause(CatchEndingSignals::Ending);
+  }
+  return !CatchEndingSignals::Ending() || (errno = EINTR, false);
+}
 
 }  // namespace
 
@@ -116,29 +148,35 @@ std::string CheckInput(const std::string& path) {
   return dir ? "is a directory" : "";
 }
 
-bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why) {
+bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why,
+                     const TemporaryNotice& made) {
   const std::size_t slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temp = dir + "/." + name + ".XXXXXX";
-  const HoldEndingSignals hold;
+  const CatchEndingSignals catching;
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     why = Errno("cannot write in its directory");
     return false;
   }
+  if (made) made(temp);
+  // A file it replaces gives its mode; a new one takes the umask's.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  const mode_t mode = 0666 & ~mask;
+  mode_t mode = 0666 & ~mask;
+  struct stat old;
+  if (existing != Existing::kRefuse && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
 #ifdef __EMSCRIPTEN__
-  // The in-memory file system's umask is no guide (its files are for the worker's reply
+  // The in-memory file system's modes are no guide (its files are for the worker's reply
   // alone): the file keeps the mode mkstemp gave it, which the reply can read.
-  bool ok = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  bool ok = WriteUnlessEnding(fd, text) && ::fsync(fd) == 0;
 #else
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && WriteUnlessEnding(fd, text) && ::fsync(fd) == 0;
 #endif
   if (!ok) why = Errno("cannot write");
   if (::close(fd) != 0 && ok) ok = false, why = Errno("cannot write");
+  if (ok && CatchEndingSignals::Ending()) ok = false, why = "ended by a signal";
   bool renamed = false;
   if (ok && existing == Existing::kRefuse) {
     if (!TakeNewName(temp, path, mode)) {

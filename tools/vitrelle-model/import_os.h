@@ -89,6 +89,16 @@ enum class Existing { kRefuse, kReplace, kBackUp };
 // path exists, kBackUp keeps an existing file as path.bak first unless a path.bak is
 // there already: the first file replaced (a slot's shipped model) is the one worth
 // keeping, and later imports only replace each other.
-bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why);
+// made, when given, is told the temporary file's name once it exists, before anything is
+// written in it. A file that replaces another keeps the other's mode. On Linux a signal
+// that would end the tool during the write undoes the write first (the temporary file goes,
+// path stays as it was) and then ends the tool.
+using TemporaryNotice = std::function<void(const std::string& temp)>;
+bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why,
+                     const TemporaryNotice& made = {});
+
+// Test setting (import.cpp): VITRELLE_MODEL_TEST_WRITE_DELAY_MS=N makes the write stop
+// halfway for N milliseconds, in short sleeps that end early once stop() is true.
+void WritePause(bool (*stop)());
 
 }  // namespace vmodel::os

@@ -402,7 +402,8 @@ std::string CheckInput(const std::string& path) {
   return "";
 }
 
-bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why) {
+bool WriteAtomically(const std::string& path, const std::string& text, Existing existing, std::string& why,
+                     const TemporaryNotice& made) {
   // NAME's temporary sibling is .NAME.XXXXXX, as on Linux.
   const std::size_t slash = path.find_last_of("/\\");
   const std::string stem = slash == std::string::npos ? "." + path + "."
@@ -430,7 +431,13 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
     why = "cannot write in its directory: " + ErrorText(ERROR_FILE_EXISTS);
     return false;
   }
-  bool ok = WriteAll(file.h, text.data(), text.size()) && FlushFileBuffers(file.h);
+  // Named before anything is written: a tool ended outright (TerminateProcess) leaves the
+  // file to whoever was told its name.
+  if (made) made(temp);
+  const std::size_t half = text.size() / 2;
+  bool ok = WriteAll(file.h, text.data(), half);
+  if (ok) WritePause(nullptr);
+  ok = ok && WriteAll(file.h, text.data() + half, text.size() - half) && FlushFileBuffers(file.h);
   if (!ok) why = LastError("cannot write");
   file.Close();
 

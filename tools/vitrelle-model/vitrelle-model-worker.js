@@ -5,7 +5,8 @@
 //    streamErrors: true}
 // files holds the files the arguments name (and whatever else the tool should find beside
 // them), with their bytes: they are made here (with their folders), and cwd too, before
-// main runs with args; env (optional) adds to the tool's environment. With streamErrors,
+// main runs with args. The file system takes the given arrays as they are (the caller
+// should move them here rather than copy them: a model file may be large); env (optional) adds to the tool's environment. With streamErrors,
 // each whole line the tool writes on its error stream is posted at once as
 //   {stderrLine: "text\n"}
 // (its progress while it runs), and the reply's stderr holds only what came after the
@@ -75,10 +76,17 @@ function regularFiles(FS, dir, into) {
   return into;
 }
 
-function sameBytes(a, b) {
-  if (!a || a.length !== b.length) return false;
-  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-  return true;
+// What tells a file as it was before the run from one the run changed, without a copy of
+// its bytes: the file system's node (a file written anew, as the tool's writes are, by a
+// temporary file renamed into place, is a new node), its bytes' array, size and time.
+function look(FS, path) {
+  const node = FS.lookupPath(path).node;
+  const stat = FS.stat(path);
+  return {node, contents: node.contents, size: stat.size, mtime: stat.mtime.getTime()};
+}
+
+function unchanged(a, b) {
+  return !!a && a.node === b.node && a.contents === b.contents && a.size === b.size && a.mtime === b.mtime;
 }
 
 function describe(error) {
@@ -126,8 +134,8 @@ async function run(request) {
     for (const [name, bytes] of Object.entries(given)) {
       const path = resolvePath(cwd, name);
       FS.mkdirTree(parentOf(path));
-      FS.writeFile(path, bytes);
-      before.set(path, FS.readFile(path));
+      FS.writeFile(path, bytes, {canOwn: true});
+      before.set(path, look(FS, path));
     }
     FS.chdir(cwd);
   } catch (e) {
@@ -163,11 +171,11 @@ async function run(request) {
   for (const path of found) {
     let bytes;
     try {
+      if (unchanged(before.get(path), look(FS, path))) continue;
       bytes = FS.readFile(path);
     } catch (e) {
       continue;
     }
-    if (sameBytes(before.get(path), bytes)) continue;
     reply.files[path] = bytes;
     transfer.push(bytes.buffer);
   }

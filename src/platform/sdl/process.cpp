@@ -1,7 +1,9 @@
 // Linux backend, helper programs: one (the model tool) runs as a child process beside the
 // program, its standard error read through a non-blocking pipe and its end seen with
 // waitpid(WNOHANG), so the loop never waits for it. The child ends with the program if the
-// program is ended first; a cancelled child is killed and reaped at once.
+// program is ended first. A cancel asks the child's group to end (SIGTERM), kills it when
+// the grace is over, and leaves the reaping to later polls: a child stuck in the kernel
+// (a hung mount, a slow stick's fsync) never holds up the loop.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -27,7 +29,10 @@ struct Job {
   int errorFd = -1;  // read end of the child's standard error; -1 once it is at its end
   bool exited = false;
   int status = 0;
+  int waitError = 0;          // errno of a waitpid that failed: how it ended is unknown
   std::int64_t exitedAt = 0;  // ms, monotonic
+  std::int64_t cancelledAt = -1;  // ms, monotonic; -1 while not cancelled
+  bool killed = false;
   bool Running() const { return pid > 0; }
 };
 Job jobs[shared::kMaxJobs];
@@ -135,7 +140,9 @@ Handle StartProgram(const std::string& program, const std::vector<std::string>& 
     return 0;
   }
   ::fcntl(errorPipe[0], F_SETFL, ::fcntl(errorPipe[0], F_GETFL) | O_NONBLOCK);
-  jobs[slot] = Job{pid, errorPipe[0], false, 0};
+  jobs[slot] = Job{};
+  jobs[slot].pid = pid;
+  jobs[slot].errorFd = errorPipe[0];
   return slot + 1;
 }
 
@@ -148,15 +155,23 @@ bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {
     const pid_t got = ::waitpid(j->pid, &status, WNOHANG);
     if (got == j->pid || (got < 0 && errno != EINTR)) {
       j->exited = true;
-      j->status = got == j->pid ? status : 0;
+      j->status = status;
+      j->waitError = got == j->pid ? 0 : errno;  // ECHILD: SIGCHLD ignored, the child reaped by the system
       j->exitedAt = NowMs();
+    } else if (j->cancelledAt >= 0 && !j->killed && NowMs() - j->cancelledAt >= kCancelGraceMs) {
+      // Asked and not gone: the whole group is ended outright.
+      ::kill(-j->pid, SIGKILL);
+      ::kill(j->pid, SIGKILL);
+      j->killed = true;
     }
   }
   // A reader the tool started may still hold the pipe for a moment after the tool ended;
   // the end counts once both are seen, or once the grace is over.
   if (!j->exited || !shared::EndCounts(j->errorFd >= 0, NowMs() - j->exitedAt)) return false;
   CloseFd(j->errorFd);
-  if (WIFSIGNALED(j->status)) {
+  if (j->waitError != 0) {
+    end = ProgramEnd{ProgramEnd::Kind::Failed, static_cast<std::uint32_t>(j->waitError)};
+  } else if (WIFSIGNALED(j->status)) {
     end = ProgramEnd{ProgramEnd::Kind::Crashed, static_cast<std::uint32_t>(WTERMSIG(j->status))};
   } else {
     end = ProgramEnd{ProgramEnd::Kind::Exited, static_cast<std::uint32_t>(WEXITSTATUS(j->status))};
@@ -167,17 +182,15 @@ bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {
 
 void CancelProgram(Handle job) {
   Job* j = Find(job);
-  if (j == nullptr) return;
-  // The whole group: the tool and its reader, which would otherwise wait to notice; then
-  // the pipe, which no one writes to any more.
+  if (j == nullptr || j->cancelledAt >= 0) return;
+  // The whole group: the tool and its reader, which would otherwise wait to notice. The
+  // pipe stays open to the end, so that what the tool says while it undoes its write is
+  // read, and the child is reaped by the polls that follow.
+  j->cancelledAt = NowMs();
   if (!j->exited) {
-    ::kill(-j->pid, SIGKILL);
-    ::kill(j->pid, SIGKILL);
-    while (::waitpid(j->pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    ::kill(-j->pid, SIGTERM);
+    ::kill(j->pid, SIGTERM);
   }
-  CloseFd(j->errorFd);
-  *j = Job{};
 }
 
 void ReleaseDroppedFile(const std::string&) {}

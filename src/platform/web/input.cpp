@@ -186,8 +186,11 @@ void PumpEvents() {
         break;
       case kDrop:
         // Each page event is a whole drop (SDL's are one file each): a newer one replaces
-        // a drop still waiting, so the last drop wins.
-        if (s.dropPending) s.droppedFile = text;
+        // a drop still waiting, so the last drop wins, and the replaced one's files go.
+        if (s.dropPending) {
+          if (s.droppedFile != text) ReleaseDroppedFile(s.droppedFile);
+          s.droppedFile = text;
+        }
         else if (s.windowCreated) shared::FileDropped(text);
         break;
       case kLock:

@@ -5,8 +5,12 @@
 // with the other files of its folder (a .gltf's .bin, an OBJ's .mtl); it streams what the
 // tool writes on its error stream line by line, then answers with the exit code, the rest
 // of that text and the files the run created or changed, which are written here at the
-// same paths. The loop polls the job once a frame and never waits. A worker that cannot
-// start, fails or runs out of time ends as Failed, its text saying why.
+// same paths. The bytes move rather than being copied where they can: a dropped file's go
+// to the worker as they are (its drop's folder goes after the import anyway; the file here
+// is left empty), others are copied once and that copy moves. The loop polls the job once
+// a frame and never waits. A worker that cannot start, fails or runs out of time ends as
+// Failed, its text saying why. Its time is the tool's own limit for its reader (60 s and
+// 1 s for each MB of the file it reads), and a little for loading the tool and writing.
 #include <emscripten.h>
 
 #include <string>
@@ -18,36 +22,61 @@ namespace plat {
 
 namespace {
 
-// The longest a job may take, in milliseconds, before its worker is ended.
-constexpr int kRunLimit = 120000;
+// The longest a job may take before its worker is ended: the tool's own limit for its
+// reader, kBaseSeconds and kSecondsPerMegabyte of its input (the first argument that names
+// a file), and kMarginSeconds for loading the tool and writing its file.
+constexpr int kBaseSeconds = 60, kSecondsPerMegabyte = 1, kMarginSeconds = 10;
 
 // Returns the job's number (> 0). A worker that cannot be made gives a job that has
 // already failed, so that its reason reaches the program through the poll.
-EM_JS(int, StartWorkerJob, (const char* workerPtr, const char** argv, int argc, int limit), {
+EM_JS(int, StartWorkerJob, (const char* workerPtr, const char** argv, int argc, int baseSeconds, int perMegabyte,
+                            int marginSeconds), {
   var workerName = UTF8ToString(workerPtr);
   var args = [];
   for (var i = 0; i < argc; i++) args.push(UTF8ToString(HEAP32[(argv >> 2) + i]));
   var cwd = FS.cwd();
   var files = {};
+  var transfer = [];
+  var inputBytes = -1;
   var isFile = function(path) {
     try { return FS.isFile(FS.stat(path).mode); } catch (e) { return false; }
+  };
+  // A dropped file's bytes themselves when they fill their buffer (the page's drop and link
+  // hand them over so), the file here then emptied; otherwise a copy. Either is moved to the
+  // worker, not copied again.
+  var take = function(path) {
+    var node = null;
+    try { node = FS.lookupPath(path).node; } catch (e) {}
+    var data = node && node.contents;
+    var bytes;
+    if (path.indexOf("/dropped/") == 0 && data && data.byteOffset == 0 && data.length == node.usedBytes &&
+        data.buffer.byteLength == data.length) {
+      bytes = data;
+      FS.truncate(path, 0);
+    } else {
+      bytes = FS.readFile(path);
+    }
+    if (bytes.byteLength > 0 && transfer.indexOf(bytes.buffer) < 0) transfer.push(bytes.buffer);
+    return bytes;
   };
   args.forEach(function(a) {
     var path = a.charAt(0) == "/" ? a : (cwd == "/" ? "" : cwd) + "/" + a;
     if (!isFile(path)) return;
+    if (inputBytes < 0) inputBytes = FS.stat(path).size;
     var dir = path.slice(0, path.lastIndexOf("/")) || "/";
     // The file's company: a model of several files finds its parts beside it.
     var names = [];
     try { names = FS.readdir(dir); } catch (e) {}
     names.forEach(function(name) {
       var sibling = (dir == "/" ? "" : dir) + "/" + name;
-      if (name != "." && name != ".." && !(sibling in files) && isFile(sibling)) files[sibling] = FS.readFile(sibling);
+      if (name != "." && name != ".." && !(sibling in files) && isFile(sibling)) files[sibling] = take(sibling);
     });
-    if (!(path in files)) files[path] = FS.readFile(path);
+    if (!(path in files)) files[path] = take(path);
   });
+  var limit = 1000 * (Math.ceil(baseSeconds + perMegabyte * Math.max(inputBytes, 0) / 1048576) + marginSeconds);
   var jobs = Module.vitrelleJobs || (Module.vitrelleJobs = { next: 1, all: {} });
   var id = jobs.next++;
-  var job = { worker: null, text: "", done: null, timer: 0 };
+  var job = { worker: null, text: "", done: null, timer: 0, limit: limit };
   jobs.all[id] = job;
   var finish = function(code, text) {
     if (job.done) return;
@@ -89,7 +118,9 @@ EM_JS(int, StartWorkerJob, (const char* workerPtr, const char** argv, int argc, 
     finish(-1, "the model tool failed: " + (e.message || "its script did not load") + "\n");
   };
   // The tool's environment: a test may slow its reader (Module.vitrelleToolEnv).
-  job.worker.postMessage({ args: args, cwd: cwd, files: files, env: Module.vitrelleToolEnv || {}, streamErrors: true });
+  job.worker.postMessage({ args: args, cwd: cwd, files: files, env: Module.vitrelleToolEnv || {}, streamErrors: true },
+                         transfer);
+  files = null;
   return id;
 });
 
@@ -153,7 +184,8 @@ Handle StartProgram(const std::string& program, const std::vector<std::string>& 
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   const std::string worker = name + "-worker.js";
-  return static_cast<Handle>(StartWorkerJob(worker.c_str(), argv.data(), static_cast<int>(argv.size()), kRunLimit));
+  return static_cast<Handle>(StartWorkerJob(worker.c_str(), argv.data(), static_cast<int>(argv.size()), kBaseSeconds,
+                                            kSecondsPerMegabyte, kMarginSeconds));
 }
 
 bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {

@@ -1,7 +1,10 @@
 // Win32 backend, helper programs: one (the model tool) runs beside the program without a
 // window, its standard error read through a pipe that is only peeked at, and its end seen
 // with a wait of zero, so the message loop never stops (the window never turns "Not
-// Responding"). The tool keeps its reader in a job object that ends with the tool.
+// Responding"). Every tool runs in a job object of the program's that ends its processes
+// when its last handle closes, so that whatever ends the program (a crash, Task Manager, a
+// killed Wine process) ends the tools too; the tool's own job for its reader nests inside
+// it. A cancel ends the tool outright and leaves its end to later polls.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -71,6 +74,23 @@ bool Drain(HANDLE pipe, std::string& text) {
   }
 }
 
+// The job object every tool runs in, made at the first start; nullptr when the system
+// refuses one (the tools then run without it, as before).
+HANDLE ToolJob() {
+  static const HANDLE job = [] {
+    HANDLE h = CreateJobObjectA(nullptr, nullptr);
+    if (h == nullptr) return h;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(h, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      CloseHandle(h);
+      h = nullptr;
+    }
+    return h;
+  }();
+  return job;
+}
+
 ProgramEnd StartFailure(DWORD error) {
   return shared::StartFailure(error, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME},
                               {ERROR_ACCESS_DENIED});
@@ -108,8 +128,9 @@ Handle StartProgram(const std::string& program, const std::vector<std::string>& 
   PROCESS_INFORMATION info{};
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
-  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                     nullptr, nullptr, &startup, &info);
+  // Suspended until it is in the job: it has no moment in which it could outlive the program.
+  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                     CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &info);
   const DWORD error = GetLastError();
   CloseHandle(writeEnd);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
@@ -118,6 +139,8 @@ Handle StartProgram(const std::string& program, const std::vector<std::string>& 
     failure = StartFailure(error);
     return 0;
   }
+  if (const HANDLE toolJob = ToolJob()) AssignProcessToJobObject(toolJob, info.hProcess);
+  ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   jobs[slot] = Job{info.hProcess, readEnd, false, 0, 0};
   return slot + 1;
@@ -148,14 +171,9 @@ bool PollProgram(Handle job, std::string& text, ProgramEnd& end) {
 void CancelProgram(Handle job) {
   Job* j = Find(job);
   if (j == nullptr) return;
-  Close(j->readEnd);
-  if (!j->exited) {
-    // The tool's job object ends its reader when the tool's handles close.
-    TerminateProcess(j->process, 1);
-    WaitForSingleObject(j->process, 250);
-  }
-  Close(j->process);
-  *j = Job{};
+  // The tool's job object ends its reader when the tool's handles close. Its end is seen
+  // by the polls that follow: a process in the middle of I/O may take a moment to go.
+  if (!j->exited) TerminateProcess(j->process, 1);
 }
 
 void ReleaseDroppedFile(const std::string&) {}

@@ -12,7 +12,8 @@
 //      again once the system has returned (window.cpp).
 //  [X] blank glyphs get a list that only advances (font.cpp).
 //  [X] files dropped from Explorer (DragAcceptFiles, WM_DROPFILES; the first file is
-//      read); the model tool run as a helper process without a window (process.cpp).
+//      read); the model tool run as a helper process without a window, in a job object
+//      that ends it with the program (process.cpp).
 //  [X] pictures of the view (pictures.cpp, with shared/pictures.cpp): the Pictures known
 //      folder, encoded and written on a thread of their own, placed by MoveFileExW
 //      without replacing.

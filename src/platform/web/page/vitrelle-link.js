@@ -3,9 +3,11 @@
 // program loads, with a line saying how far it has come, and hands it to the program once
 // the first frame is drawn, as one file named by the URL's last path part: it is then
 // shown as a dropped file is (window.vitrelle.handFiles). When it cannot be had (no such
-// file, no network, the other server refusing, too large for the model tool) the page's
-// dialog says why and the start model stays; a file that is no model gets the program's
-// own box.
+// file, no network, the other server refusing, too large for the model tool or for the
+// device) the page's dialog says why and the start model stays; a file that is no model
+// gets the program's own box. The page holds one copy of the file: read into one array when
+// the server says the size, handed to the file system and on to the tool's worker without
+// being copied.
 //
 // Test hook: window.vitrelle.link = {url, name, state ("fetching", "fetched" or "failed"),
 // received, total (bytes; total null when the server does not say), error, handed (true
@@ -21,6 +23,10 @@
   // the memory its module can grow to (4 GB, tools/vitrelle-model/CMakeLists.txt), at most
   // 2 GB (--max-memory's default, import.cpp), and it holds the whole file in that memory.
   var TOOL_LIMIT = 2 * 1024 * 1024 * 1024;
+  // What this device can take: the tool's reader holds the file and the model it makes from
+  // it, several times the file, beside the page's own copy; a quarter of the memory the
+  // browser says the device has (it says at most 8 GB) is the most that is tried.
+  var DEVICE_LIMIT = navigator.deviceMemory > 0 ? navigator.deviceMemory * 1024 * 1024 * 1024 / 4 : Infinity;
   var STALL_MS = 60000;
   var link = hooks.link = {url: value, name: null, state: 'fetching', received: 0, total: null, error: null,
               handed: false};
@@ -30,7 +36,18 @@
     return n < 1024 * 1024 ? Math.ceil(n / 1024) + ' KB' : (n / (1024 * 1024)).toFixed(n < 10 * 1024 * 1024 ? 1 : 0) + ' MB';
   };
   var tooLarge = function(n) {
-    return 'it is ' + megabytes(n) + ', more than the ' + megabytes(TOOL_LIMIT) + ' the model tool can read in the page';
+    if (n > TOOL_LIMIT) return 'it is ' + megabytes(n) + ', more than the ' + megabytes(TOOL_LIMIT) + ' the model tool can read in the page';
+    return 'it is ' + megabytes(n) + ', more than this device can take in the page (' + megabytes(DEVICE_LIMIT) +
+           ' with its ' + navigator.deviceMemory + ' GB of memory)';
+  };
+  var refused = function(n) { return n > TOOL_LIMIT || n > DEVICE_LIMIT; };
+  // An array of n bytes, or an error that says the device cannot hold it.
+  var allocate = function(n) {
+    try {
+      return new Uint8Array(n);
+    } catch (e) {
+      throw new Error('it is ' + megabytes(n) + ', more than this device can hold in the page\'s memory');
+    }
   };
 
   // The file's name: the last part of the URL's path ("model" when it ends in a slash);
@@ -86,7 +103,10 @@
       }
       var length = response.headers.get('Content-Length');
       link.total = length !== null && /^\d+$/.test(length.trim()) ? Number(length) : null;
-      if (link.total !== null && link.total > TOOL_LIMIT) throw new Error(tooLarge(link.total));
+      if (link.total !== null && refused(link.total)) throw new Error(tooLarge(link.total));
+      // The size known, the bytes go straight into the one array; else they are gathered
+      // and put together at the end.
+      var whole = link.total !== null ? allocate(link.total) : null;
       var parts = [];
       var reader = response.body.getReader();
       for (;;) {
@@ -99,14 +119,23 @@
         }
         if (chunk.done) break;
         watch();
+        if (refused(link.received + chunk.value.length)) throw new Error(tooLarge(link.received + chunk.value.length));
+        if (whole && link.received + chunk.value.length <= whole.length) whole.set(chunk.value, link.received);
+        else parts.push(chunk.value);
         link.received += chunk.value.length;
-        if (link.received > TOOL_LIMIT) throw new Error(tooLarge(link.received));
-        parts.push(chunk.value);
         progress();
       }
-      var bytes = new Uint8Array(link.received);
+      if (whole && parts.length === 0) return link.received === whole.length ? whole : whole.subarray(0, link.received);
+      // No size said, or more came than it said.
+      var bytes = allocate(link.received);
       var at = 0;
+      if (whole) {
+        bytes.set(whole);
+        at = whole.length;
+        whole = null;
+      }
       parts.forEach(function(p) { bytes.set(p, at); at += p.length; });
+      parts = null;
       return bytes;
     } finally {
       clearTimeout(stall);

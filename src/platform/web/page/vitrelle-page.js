@@ -213,7 +213,7 @@
       var path = folder + '/' + f.path;
       var dir = path.slice(0, path.lastIndexOf('/'));
       fs.mkdirTree(dir);
-      fs.writeFile(path, f.bytes);
+      fs.writeFile(path, f.bytes, {canOwn: true});  // the file system keeps these bytes, no copy
     });
     var model = folder + '/' + models[0].path;
     hooks.lastDrop = {folder: folder, files: files.map(function(f) { return f.path; }), model: model};
