@@ -43,7 +43,7 @@ std::string Utf8(const wchar_t* wide) {
 PictureSaved Failure(DWORD error) {
   PictureSaved r;
   r.code = error;
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_QUOTA_EXCEEDED)
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == 1295 /* ERROR_DISK_QUOTA_EXCEEDED, missing from older mingw headers */)
     r.kind = PictureSaved::Kind::NoSpace;
   else if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || error == ERROR_SHARING_VIOLATION)
     r.kind = PictureSaved::Kind::NoPermission;
