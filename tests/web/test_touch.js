@@ -78,6 +78,12 @@ function looked(dx, dy) {
   return [START[0], START[1], wrap(f32(wrap(f32(START[2] - tdiv(dx, 10))) - tdiv(dx, 20))), tdiv(dy, 20)];
 }
 
+// A finger's drag by (dx, dy) in all, however fast: its travel reaches the cursor in whole
+// 20-pixel steps (the rest waits for the next), so it turns as one mouse move of those
+// steps does.
+const steps = (d) => h.tdiv(d, 20) * 20;
+const dragged = (dx, dy) => looked(steps(dx), steps(dy));
+
 // The middle of the stick and its radius.
 const stickPlace = (page) => page.$eval('#stick', (e) => {
   const r = e.getBoundingClientRect();
@@ -117,13 +123,13 @@ test('on a phone, a finger dragged on the picture turns the view as the same mou
   await page.touch('touchStart', [{x: 250, y: 300, id: 1}]);
   await page.touch('touchMove', [{x: 100, y: 400, id: 1}]);
   await page.touch('touchEnd', []);
-  await expectState(page, {camera: looked(-150, 100)}, 'phone drag');
+  await expectState(page, {camera: dragged(-150, 100)}, 'phone drag');
   const after = await page.evaluate(() => ({
     locked: document.pointerLockElement !== null, hint: document.getElementById('hint').hidden}));
   assert.deepStrictEqual(after, {locked: false, hint: true});
   // Lifted, the finger turns nothing more; a tap on the picture turns nothing.
   await tap(page, '#canvas');
-  await expectState(page, {camera: looked(-150, 100)}, 'phone drag, then a tap');
+  await expectState(page, {camera: dragged(-150, 100)}, 'phone drag, then a tap');
   assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
   await page.close();
 });
@@ -155,7 +161,7 @@ test('on a phone, the stick held walks as W held does, while a second finger loo
   await liftAll(page);
   await h.nextFrames(page, 2);
   const frame = await h.readCanvas(page);
-  const [, , yaw, pitch] = looked(-150, 100);
+  const [, , yaw, pitch] = dragged(-150, 100);
   const off = (phase) => offFrom(frame, {camera: [-18.58, -18.58, yaw, pitch], bob: phase}).got.share;
   // How far it walked is not predicted, so the walking phase (the eye's height) is found.
   const phase = h.walkPhase(off);
@@ -289,4 +295,140 @@ test('"Open a model" takes a GLB through the file chooser and shows it in the pl
   } finally {
     fs.rmSync(work, {recursive: true, force: true});
   }
+});
+
+test('a slow drag, a flick and two fingers dragged together turn the view alike: by the length', async () => {
+  // 290 px to the left and 130 down: in 2-pixel moves, a frame apart; in one move; and
+  // with two fingers side by side, in 10-pixel moves.
+  const [dx, dy] = [-290, 130];
+  const ways = {
+    slow: async (page) => {
+      const f = {x: 600, y: 200, id: 1};
+      await page.touch('touchStart', [f]);
+      for (let i = 1, n = Math.abs(dx) / 2; i <= n; ++i) {
+        f.x = 600 + (dx * i) / n;
+        f.y = 200 + (dy * i) / n;
+        await page.touch('touchMove', [f]);
+        await h.nextFrames(page, 1);
+      }
+    },
+    flick: async (page) => {
+      await page.touch('touchStart', [{x: 600, y: 200, id: 1}]);
+      await page.touch('touchMove', [{x: 600 + dx, y: 200 + dy, id: 1}]);
+    },
+    'two fingers': async (page) => {
+      const a = {x: 600, y: 200, id: 1};
+      const b = {x: 650, y: 250, id: 2};
+      await page.touch('touchStart', [a, b]);
+      for (let i = 1; i <= 29; ++i) {
+        a.x = 600 + (dx * i) / 29;
+        a.y = 200 + (dy * i) / 29;
+        b.x = a.x + 50;
+        b.y = a.y + 50;
+        await page.touch('touchMove', [a, b]);
+      }
+    },
+  };
+  for (const [label, drag] of Object.entries(ways)) {
+    const page = await openPage(TABLET);
+    await drag(page);
+    await liftAll(page);
+    await expectState(page, {camera: dragged(dx, dy)}, `${label} drag`);
+    await page.close();
+  }
+});
+
+test('a second finger\'s tap works a button or a dialog\'s OK; the stick held through a dialog walks again', async () => {
+  const page = await openPage(PHONE);
+  const stick = await stickPlace(page);
+  const held = () => page.evaluate(() => Object.keys(window.vitrelle.stickKeys).filter((k) => window.vitrelle.stickKeys[k]));
+  const knob = () => page.$eval('#stick .knob', (e) => e.style.transform);
+  // A finger on the stick's middle (no key) and one on the picture (still): taps on
+  // Hologram and Model 5.
+  const middle = {x: stick.x, y: stick.y, id: 2};
+  const look = {x: 200, y: 300, id: 3};
+  await page.touch('touchStart', [middle, look]);
+  const tapWith = async (fingers, selector) => {
+    const [x, y] = await page.$eval(selector, (e) => {
+      const r = e.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    });
+    const finger = {x, y, id: 7};
+    await page.touch('touchStart', [...fingers, finger]);
+    await page.touch('touchEnd', [finger]);
+  };
+  await tapWith([middle, look], '#controls button[aria-label="Model 5"]');
+  await tapWith([middle, look], '#controls button:first-child');
+  await expectState(page, {model: 5, hologram: true}, 'taps with two fingers down');
+  await page.touch('touchEnd', [look]);
+
+  // The stick pushed up walks; a dialog opens (chosen files with no model among them):
+  // the program lets W go, and the knob shows it.
+  const push = {x: stick.x, y: stick.y - stick.radius * 0.8, id: 2};
+  await page.touch('touchMove', [push]);
+  assert.deepStrictEqual(await held(), ['KeyW']);
+  await page.evaluate(() => { window.vitrelle.handFiles(Promise.resolve([{path: 'hull.png', bytes: new Uint8Array(1)}])); });
+  await h.waitFor(page, () => window.vitrelle.dialog, 'the dialog');
+  assert.deepStrictEqual([await held(), await knob()], [[], '']);
+  // Closed by a second finger's tap, the stick's finger still down: it walks again.
+  await tapWith([push], '#dialog-ok');
+  await h.waitFor(page, () => window.vitrelle.dialog === null, 'the dialog closed', 10000);
+  assert.deepStrictEqual(await held(), ['KeyW']);
+  assert.notStrictEqual(await knob(), '');
+  await h.nextFrames(page, 2);
+  const before = await h.readCanvas(page);
+  await h.nextFrames(page, 10);
+  const after = await h.readCanvas(page);
+  assert.ok(h.compare(before, after, h.CHANNEL_TOLERANCE).share > 0.05, 'the view stands still: no walking');
+  await liftAll(page);
+  assert.deepStrictEqual(await held(), []);
+  assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
+  await page.close();
+});
+
+test('a pinch or a double tap on the buttons, the stick, the picture or a dialog leaves the page at scale 1', async () => {
+  const page = await openPage(PHONE);
+  const scale = () => page.evaluate(() => window.visualViewport.scale);
+  const centre = (selector) => page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+  const pinch = async ([x, y]) => {
+    const a = {x: x - 10, y, id: 1};
+    const b = {x: x + 10, y, id: 2};
+    await page.touch('touchStart', [a, b]);
+    for (let i = 0; i < 12; ++i) {
+      a.x -= 8;
+      b.x += 8;
+      await page.touch('touchMove', [a, b]);
+    }
+    await liftAll(page);
+  };
+  const doubleTap = async ([x, y]) => {
+    for (let i = 0; i < 2; ++i) {
+      await page.touch('touchStart', [{x, y, id: 4}]);
+      await page.touch('touchEnd', []);
+    }
+  };
+  await page.evaluate(() => { window.vitrelle.showDialog('Vitrelle', 'A line.\n'.repeat(80), false); });
+  await h.waitFor(page, () => window.vitrelle.dialog, 'the dialog');
+  await pinch(await centre('.dialog'));
+  await doubleTap(await centre('.dialog pre'));
+  assert.strictEqual(await scale(), 1, 'a pinch on a dialog zoomed the page');
+  await page.click('#dialog-ok');
+  for (const selector of ['#controls .models', '#controls .actions', '#stick', '#canvas']) {
+    await pinch(await centre(selector));
+    await doubleTap(await centre(selector));
+    await h.nextFrames(page, 2);
+    assert.strictEqual(await scale(), 1, `a pinch on ${selector} zoomed the page`);
+  }
+  // The page takes no gesture of the browser's anywhere (no pull to refresh either).
+  const styles = await page.evaluate(() => ['html', 'body', '#controls', '.models button'].map((s) => {
+    const style = getComputedStyle(document.querySelector(s));
+    return [s, style.touchAction, s === 'html' || s === 'body' ? style.overscrollBehaviorY : 'none'];
+  }));
+  for (const [selector, action, overscroll] of styles) {
+    assert.deepStrictEqual([action, overscroll], ['none', 'none'], selector);
+  }
+  await page.close();
 });
