@@ -432,3 +432,82 @@ test('a pinch or a double tap on the buttons, the stick, the picture or a dialog
   }
   await page.close();
 });
+
+// Where the plate (and the model on its stand) lies in the start view at a canvas of this
+// size: the box of the pixels where vitrelle-shot's start view with the hologram differs
+// from the one without (the plate writes its depth over the dimmed room; outside it the
+// room is drawn at full brightness alike). The HUD's rows at the top, whose help line
+// names the mode, are left out.
+function plateBox(width, height) {
+  const holo = h.reference(DATA, {hologram: true, window: WINDOW}, [width, height]);
+  const plain = h.reference(DATA, {window: WINDOW}, [width, height]);
+  const box = {left: width, top: height, right: 0, bottom: 0};
+  for (let y = Math.ceil(height * 0.15); y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const i = (y * width + x) * 4;
+      const d = Math.max(Math.abs(holo.data[i] - plain.data[i]), Math.abs(holo.data[i + 1] - plain.data[i + 1]),
+                         Math.abs(holo.data[i + 2] - plain.data[i + 2]));
+      if (d <= 24) continue;
+      box.left = Math.min(box.left, x);
+      box.top = Math.min(box.top, y);
+      box.right = Math.max(box.right, x + 1);
+      box.bottom = Math.max(box.bottom, y + 1);
+    }
+  }
+  return box;
+}
+
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+test('on a phone upright, on its side and the smallest, the plate is wholly seen; the lines cover nothing', async () => {
+  for (const viewport of [PHONE, PHONE_WIDE, {...PHONE, width: 320, height: 480, deviceScaleFactor: 2}]) {
+    const label = `${viewport.width} x ${viewport.height}`;
+    const page = await openPage(viewport);
+    // The start line, until the first touch, covers neither the plate nor the model.
+    const canvas = await page.$eval('#canvas', (e) => ({width: e.width, height: e.height}));
+    const plate = plateBox(canvas.width, canvas.height);
+    assert.ok(plate.right > plate.left && plate.bottom > plate.top, `${label}: no plate found`);
+    const hint = await page.$eval('#hint', (e) => {
+      const r = e.getBoundingClientRect();
+      return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, hidden: e.hidden};
+    });
+    assert.strictEqual(hint.hidden, false, `${label}: no start line`);
+    assert.ok(!overlaps(hint, plate), `${label}: the start line ${JSON.stringify(hint)} covers the plate or the ` +
+              `model ${JSON.stringify(plate)}`);
+    // The hologram on: the frame is vitrelle-shot's, and no control covers the plate.
+    await tap(page, '#controls button:first-child');
+    await expectState(page, {hologram: true}, `${label} hologram`);
+    for (const b of await controlBoxes(page)) {
+      assert.ok(!overlaps(b, plate), `${label}: ${b.name} ${JSON.stringify(b)} covers the plate ${JSON.stringify(plate)}`);
+    }
+    // Two news lines, long ones: clear of the controls and of the HUD's top lines, and a
+    // percent sign never alone at the start of a line.
+    const lines = await page.evaluate(() => {
+      window.vitrelle.statusLine('test-upper', 'top')('Fetching a_model_with_a_rather_long_name.glb\u2026 1.5 MB of 3.0 MB (50\u00a0%)');
+      window.vitrelle.statusLine('test-lower', 'bottom')('Loading model/torus_knot.txt\u2026 37\u00a0%');
+      return ['test-upper', 'test-lower'].map((id) => {
+        const e = document.getElementById(id);
+        const r = e.getBoundingClientRect();
+        // Each character's line (the top of its box).
+        const text = e.firstChild;
+        const range = document.createRange();
+        const tops = [];
+        for (let i = 0; i < text.length; ++i) {
+          range.setStart(text, i);
+          range.setEnd(text, i + 1);
+          tops.push(Math.round(range.getBoundingClientRect().top));
+        }
+        return {id, left: r.left, top: r.top, right: r.right, bottom: r.bottom, text: text.data, tops};
+      });
+    });
+    for (const line of lines) {
+      assert.ok(line.top >= 60, `${label}: ${line.id} runs into the HUD: ${JSON.stringify(line)}`);
+      for (const b of await controlBoxes(page)) {
+        assert.ok(!overlaps(b, line), `${label}: ${line.id} covers ${b.name}`);
+      }
+      const percent = line.text.indexOf('%');
+      assert.strictEqual(line.tops[percent], line.tops[percent - 2], `${label}: "%" alone on a line in ${line.id}`);
+    }
+    await page.close();
+  }
+});

@@ -45,16 +45,23 @@
   hooks.end = ended;
 
   // A line of news over the picture (a status for screen readers), made when first said,
-  // at the "top" or "bottom" of the page: say(text) shows the text, say('') hides it.
+  // in the stack of such lines at the page's foot, at its "top" or "bottom": say(text)
+  // shows the text, say('') hides it.
   hooks.statusLine = function(id, where) {
     var line = null;
     return function say(text) {
       if (!line) {
+        var stack = $('status-lines');
+        if (!stack) {
+          stack = document.createElement('div');
+          stack.id = 'status-lines';
+          document.body.appendChild(stack);
+        }
         line = document.createElement('div');
         line.id = id;
         line.className = 'status-line ' + where;
         line.setAttribute('role', 'status');
-        document.body.appendChild(line);
+        stack.appendChild(line);
       }
       line.textContent = text;
       line.hidden = !text;
