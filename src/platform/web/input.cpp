@@ -108,6 +108,8 @@ EM_JS(void, InstallPageListeners, (), {
     }
   };
   window.addEventListener("resize", resize);
+  // (The canvas's size changes with the page's layout too: the touch controls' band.)
+  if (typeof ResizeObserver == "function") new ResizeObserver(resize).observe(canvas);
   resize();
   events.length = 0;  // the first size is told by the window's creation
   document.addEventListener("pointerlockchange", function() { events.push({ type: 7, locked: locked() }); });
