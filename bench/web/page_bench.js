@@ -4,7 +4,11 @@
 // 1280x800; the page also as the phone shows it, 390x844 at device pixel ratio 3), their
 // ratio; the bytes the browser downloads before the first frame (the files it asked for
 // before that frame, gzip -9), with the shares of code and data; the time from navigation
-// to the first frame (the best and the middle of several loads, each in a fresh browser).
+// to the first frame (the best and the middle of several loads, each in a fresh browser,
+// and of as many loads in one browser that has loaded the page before); the browser's
+// animation frames per program frame (every frame drawn should be one shown); and how
+// long a key or a finger's move takes to show (from the input event to the end of the
+// animation frame that shows its first effect).
 //
 //   node bench/web/page_bench.js [--seconds N] [--loads N] [--baseline DIR]
 // --seconds N: how long each frame rate is counted (after 2 s). --baseline DIR: another
@@ -74,26 +78,26 @@ async function pageFps(browser, url, [width, height, ratio]) {
     await page.goto(url, {waitUntil: 'load'});
     await h.waitFor(page, () => window.vitrelle && window.vitrelle.frames > 0, 'the first frame', 120000);
     await sleep(2000);
-    const [f0, t0] = await page.evaluate(() => [window.vitrelle.frames, performance.now()]);
-    await sleep(seconds * 1000);
-    const [f1, t1, canvas] = await page.evaluate(() => {
+    const pacing = await h.framePacing(page, seconds * 1000);
+    const canvas = await page.evaluate(() => {
       const c = document.getElementById('canvas');
-      return [window.vitrelle.frames, performance.now(), `${c.width}x${c.height}`];
+      return `${c.width}x${c.height}`;
     });
-    return {fps: (f1 - f0) / ((t1 - t0) / 1000), canvas};
+    return {fps: pacing.program / pacing.seconds, canvas, pacing: pacing.animation / pacing.program};
   } finally {
     await page.close();
   }
 }
 
-// One load of the page in folder `dir` in a fresh browser: the time of its first frame
-// after navigation (seen from inside the page) and the files it asked for before that
-// frame.
-async function pageLoad(dir) {
-  const served = await h.serve(dir);
-  const browser = await h.launchBrowser();
+// One load of the page in folder `dir` in a fresh browser (or in `warm`, a browser that
+// has loaded it before): the time of its first frame after navigation (seen from inside
+// the page) and the files it asked for before that frame.
+async function pageLoad(dir, warm = null) {
+  const served = warm ? warm.served : await h.serve(dir);
+  const browser = warm ? warm.browser : await h.launchBrowser();
   try {
     const page = await browser.newPage();
+    await page.bringToFront();
     await page.setViewport({width: SIZE[0], height: SIZE[1]});
     await page.evaluateOnNewDocument(() => {
       const watch = () => {
@@ -109,10 +113,95 @@ async function pageLoad(dir) {
       .filter((e) => e.startTime < t && e.name.startsWith(location.origin + '/'))
       .map((e) => new URL(e.name).pathname.slice(1)).filter((name) => name !== ''), first);
     files.push('index.html');
+    await page.close();
     return {firstFrame: first, files: [...new Set(files)].sort()};
   } finally {
-    await browser.close();
-    served.server.close();
+    if (!warm) {
+      await browser.close();
+      served.server.close();
+    }
+  }
+}
+
+// How long inputs take to show, on one page: `count` times, a key (H, on its release) on
+// a 1024x768 page or a finger's move of 60 px on the picture on a phone's page. The page
+// keeps a small copy of each frame as it is drawn (the frame-rate figure left out); an
+// input's first frame is the first that differs from the frame before it. Its time is
+// that of the next animation frame after it was drawn (the browser shows it at the end of
+// the animation frame it was drawn in). Gives the median in ms and in animation frames.
+async function inputLatency(browser, url, kind, count = 9) {
+  const phone = kind === 'touch';
+  const page = await browser.newPage();
+  try {
+    await page.bringToFront();
+    await page.setViewport(phone ? {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true}
+                                 : {width: SIZE[0], height: SIZE[1]});
+    await page.goto(url, {waitUntil: 'load'});
+    await h.waitFor(page, () => window.vitrelle && window.vitrelle.frames > 0, 'the first frame', 120000);
+    await sleep(1500);
+    await page.evaluate(() => {
+      const m = window.latency = {drawn: [], ticks: [], inputs: []};
+      const canvas = document.getElementById('canvas');
+      const small = document.createElement('canvas');
+      small.width = 64;
+      small.height = 48;
+      const g = small.getContext('2d', {willReadFrequently: true});
+      let frames = window.vitrelle.frames;
+      Object.defineProperty(window.vitrelle, 'frames', {
+        get: () => frames,
+        set: (v) => {
+          frames = v;
+          const top = Math.ceil(canvas.height * 0.05);
+          g.drawImage(canvas, 0, top, canvas.width, canvas.height - top, 0, 0, 64, 48);
+          m.drawn.push({t: performance.now(), pixels: Array.from(g.getImageData(0, 0, 64, 48).data)});
+          if (m.drawn.length > 400) m.drawn.shift();
+        },
+      });
+      const tick = (t) => {
+        m.ticks.push(t);
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+      const input = (e) => m.inputs.push(e.timeStamp);
+      window.addEventListener('keyup', input, true);
+      window.addEventListener('touchmove', input, true);
+    });
+    const client = phone ? await page.createCDPSession() : null;
+    const touch = (type, x) => client.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{x, y: 400, id: 1, radiusX: 4, radiusY: 4, force: 1}]});
+    const results = [];
+    for (let i = 0; i < count; ++i) {
+      await h.nextFrames(page, 3);
+      if (phone) {
+        const from = i % 2 ? 260 : 200;
+        await touch('touchStart', from);
+        await touch('touchMove', from + (i % 2 ? -60 : 60));
+        await h.nextFrames(page, 6);
+        await touch('touchEnd', 0);
+      } else {
+        await page.keyboard.down('KeyH');
+        await h.nextFrames(page, 2);
+        await page.keyboard.up('KeyH');
+        await h.nextFrames(page, 6);
+      }
+      results.push(await page.evaluate(() => {
+        const m = window.latency;
+        const at = m.inputs[m.inputs.length - 1];
+        const before = m.drawn.filter((d) => d.t < at).pop();
+        const differs = (a, b) => a.pixels.some((v, j) => Math.abs(v - b.pixels[j]) > 24);
+        const first = m.drawn.find((d) => d.t >= at && before && differs(d, before));
+        if (!first) return null;
+        const shown = m.ticks.find((t) => t > first.t) || performance.now();
+        const intervals = m.ticks.slice(1).map((t, j) => t - m.ticks[j]).sort((a, b) => a - b);
+        const frame = intervals[Math.floor(intervals.length / 2)];
+        return {ms: shown - at, frames: (shown - at) / frame};
+      }));
+    }
+    const got = results.filter((r) => r !== null);
+    const middle = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
+    return {ms: middle(got.map((r) => r.ms)), frames: middle(got.map((r) => r.frames)), seen: got.length, count};
+  } finally {
+    await page.close();
   }
 }
 
@@ -123,6 +212,8 @@ async function pageRates(dir) {
   try {
     const out = [];
     for (const size of FPS_SIZES) out.push(await pageFps(browser, served.url, size));
+    out.latency = {key: await inputLatency(browser, served.url, 'key'),
+                   touch: await inputLatency(browser, served.url, 'touch')};
     return out;
   } finally {
     await browser.close();
@@ -147,12 +238,23 @@ function downloadSize(dir, files) {
 // Several loads of each page, taken in turns so that both meet the same machine; then
 // each page's frame rates.
 async function pages(list) {
-  const out = list.map(([label, dir]) => ({label, dir, times: [], files: null, rates: null}));
+  const out = list.map(([label, dir]) => ({label, dir, times: [], warmTimes: [], files: null, rates: null}));
   for (let i = 0; i < loads; ++i) {
     for (const p of out) {
       const got = await pageLoad(p.dir);
       p.times.push(got.firstFrame);
       p.files = p.files || got.files;
+    }
+  }
+  // Warm: one browser that has loaded the page once already, loads after that.
+  for (const p of out) {
+    const warm = {served: await h.serve(p.dir), browser: await h.launchBrowser()};
+    try {
+      await pageLoad(p.dir, warm);
+      for (let i = 0; i < loads; ++i) p.warmTimes.push((await pageLoad(p.dir, warm)).firstFrame);
+    } finally {
+      await warm.browser.close();
+      warm.served.server.close();
     }
   }
   for (const p of out) p.rates = await pageRates(p.dir);
@@ -180,7 +282,8 @@ async function pages(list) {
       for (const p of measured) {
         const r = p.rates[i];
         console.log(`    ${(p.label + ' in Chromium').padEnd(24)} ${r.fps.toFixed(2)} (canvas ${r.canvas}; ` +
-                    `ratio to native at ${w}x${hgt} ${(r.fps / nat).toFixed(3)})`);
+                    `ratio to native at ${w}x${hgt} ${(r.fps / nat).toFixed(3)}; ` +
+                    `animation frames per program frame ${r.pacing.toFixed(2)})`);
       }
     });
     for (const p of measured) {
@@ -194,6 +297,14 @@ async function pages(list) {
       console.log(`    files: ${p.files.join(' ')}`);
       console.log(`  first frame after navigation, ${loads} loads: best ${times[0].toFixed(0)} ms, ` +
                   `middle ${times[Math.floor(times.length / 2)].toFixed(0)} ms, worst ${times[times.length - 1].toFixed(0)} ms`);
+      const warm = [...p.warmTimes].sort((a, b) => a - b);
+      console.log(`  the same in a warm browser, ${loads} loads: best ${warm[0].toFixed(0)} ms, ` +
+                  `middle ${warm[Math.floor(warm.length / 2)].toFixed(0)} ms, worst ${warm[warm.length - 1].toFixed(0)} ms`);
+      for (const [kind, l] of Object.entries(p.rates.latency)) {
+        const what = kind === 'key' ? 'a key (H) at 1024x768' : 'a finger\'s move on a phone (390x844 at 3x)';
+        console.log(`  ${what} to the first frame shown with it: median ${l.ms.toFixed(0)} ms, ` +
+                    `${l.frames.toFixed(1)} animation frames (${l.seen} of ${l.count} seen)`);
+      }
     }
   } finally {
     fs.rmSync(tmp, {recursive: true, force: true});

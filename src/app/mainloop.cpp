@@ -15,6 +15,7 @@
 #include "app/mainform.h"
 #include "app/open_model.h"
 #include "app/picture.h"
+#include "app/winproc.h"
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
 #include "platform/platform.h"
@@ -58,6 +59,7 @@ void ShowApplicationError(const char* kind, std::uint32_t address, const std::st
 bool RunIdleFrame() {
   PollModelImport();
   PollPicture();
+  PollArrivingModel();
   frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
   RenderFrame();
   plat::SwapWindowBuffers(hDC);

@@ -14,6 +14,21 @@
 
 namespace {
 
+// A digit key's model whose file is still on its way (the page's data that comes after
+// its first frame): the room keeps running with the model it shows, and the chosen one
+// goes into the plate once its file is in. A newer choice replaces it.
+const ModelKey* arriving = nullptr;
+
+void ShowTableModel(const ModelKey& row) {
+  arriving = nullptr;
+  if (plat::FileArriving(row.file)) {
+    arriving = &row;
+    return;
+  }
+  displayModel->LoadFromFile(row.file);
+  modelState = row.state;
+}
+
 void KeyReleased(plat::WParam key) {
   // The first held digit in table order decides; a held key is acted on whichever key
   // is released. The key table is read before the released key is cleared.
@@ -22,8 +37,9 @@ void KeyReleased(plat::WParam key) {
     // The newest choice wins: an import on its way would otherwise replace this model.
     CancelModelImport();
     if (modelState != row.state) {
-      displayModel->LoadFromFile(row.file);
-      modelState = row.state;
+      ShowTableModel(row);
+    } else {
+      arriving = nullptr;
     }
     break;
   }
@@ -64,6 +80,10 @@ void MouseButton(plat::LParam lParam, bool down, int buttons) {
 
 }  // namespace
 
+void PollArrivingModel() {
+  if (arriving != nullptr && !plat::FileArriving(arriving->file)) ShowTableModel(*arriving);
+}
+
 plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
   switch (message) {
     case plat::kWmCreate:
@@ -103,7 +123,10 @@ plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WPa
     case plat::kWmDropFiles: {
       // A model file dropped onto the window goes into the plate, as one named at the start.
       const std::string file = plat::DroppedFileName(wParam);
-      if (!file.empty()) OpenModelFile(file);
+      if (!file.empty()) {
+        arriving = nullptr;
+        OpenModelFile(file);
+      }
       return 0;
     }
     default:

@@ -8,3 +8,7 @@
 #include "platform/platform.h"
 
 plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WParam wParam, plat::LParam lParam);
+
+// Once a frame: a digit key's model whose file was still on its way goes into the plate
+// once the file is in (the current model stays until then).
+void PollArrivingModel();

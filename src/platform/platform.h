@@ -205,6 +205,10 @@ bool FileExists(const char* name);  // true for an existing file, false for a di
 // numbering: 2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied, any other value the system's own code. Names may use '\' between parts.
 int ReadWholeFile(const std::string& name, std::vector<char>& contents);
+// True while the file is still on its way (the page's data that comes after its first
+// frame; never on a desktop): reading it now would wait until it is in, so a program
+// that keeps drawing asks first. Names as for ReadWholeFile.
+bool FileArriving(const std::string& name);
 // The name with the current directory in front when it is relative ("" on failure).
 std::string AbsolutePath(const std::string& name);
 bool DirectoryExists(const std::string& name);

@@ -104,6 +104,26 @@ async function nextFrames(page, count = 3, timeoutMs = 60000) {
   await waitFor(page, (n) => window.vitrelle.frames >= n, `${count} frames`, timeoutMs, now + count);
 }
 
+// The browser's animation frames and the program's frames (buffer swaps) counted side by
+// side in the page for about ms milliseconds: {animation, program, seconds}.
+function framePacing(page, ms) {
+  return page.evaluate((span) => new Promise((resolve) => {
+    let animation = 0;
+    let f0 = 0;
+    let t0 = 0;
+    const count = (t) => {
+      if (animation === 0) [f0, t0] = [window.vitrelle.frames, t];
+      if (t - t0 < span) {
+        ++animation;
+        requestAnimationFrame(count);
+      } else {
+        resolve({animation, program: window.vitrelle.frames - f0, seconds: (t - t0) / 1000});
+      }
+    };
+    requestAnimationFrame(count);
+  }), ms);
+}
+
 // The canvas as {width, height, data: RGBA Buffer}, top row first.
 async function readCanvas(page) {
   const got = await page.evaluate(() => {
@@ -319,6 +339,7 @@ function wrapHeading(yaw) {
 }
 
 module.exports = {SOURCE, BUILD, PAGE, SHOT, START_CAMERA, serve, launchBrowser, dropPaths, waitFor, pageState, nextFrames,
+                  framePacing,
                   readCanvas, readPng, writePng, reference, compare, glbReference, FPS_FIGURE, CHANNEL_TOLERANCE, PIXEL_SHARE,
                   browserTests, masked, keepFrames, offFrom, expectFrame, walkPhase, f32, tdiv, wrapHeading, skipUnlessPage,
                   openRunningPage};

@@ -19,11 +19,12 @@ const WINDOW = [1024, 768];  // the page's config.ini
 const DATA = path.join(h.BUILD, 'run');
 
 const PHONE = {deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+// band: the height the touch controls take below the picture (a touch screen upright).
 const SIZES = [
-  {label: 'phone upright', width: 390, height: 844, ...PHONE},
-  {label: 'phone on its side', width: 844, height: 390, ...PHONE},
-  {label: 'smallest phone', width: 320, height: 480, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
-  {label: 'laptop', width: 1280, height: 800, deviceScaleFactor: 1},
+  {label: 'phone upright', width: 390, height: 844, band: 188, ...PHONE},
+  {label: 'phone on its side', width: 844, height: 390, band: 0, ...PHONE},
+  {label: 'smallest phone', width: 320, height: 480, band: 156, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+  {label: 'laptop', width: 1280, height: 800, band: 0, deviceScaleFactor: 1},
 ];
 
 const suite = h.browserTests(test);
@@ -40,15 +41,16 @@ const canvasSize = (page) => page.evaluate(() => {
 // The frame, once it settles, equals vitrelle-shot at this state on a canvas of this size,
 // the program's window being the configured one.
 const expectView = (page, size, state, label) =>
-  h.expectFrame(page, {...state, window: WINDOW}, label, {data: DATA, size: [size.width, size.height]});
+  h.expectFrame(page, {...state, window: WINDOW}, label, {data: DATA, size: [size.width, size.height - size.band]});
 
 for (const size of SIZES) {
   test(`${size.label}, ${size.width}x${size.height} at ratio ${size.deviceScaleFactor}: the start view and F1 ` +
        'as vitrelle-shot lays them out', async () => {
     const page = await openPage(size);
     const canvas = await canvasSize(page);
-    assert.deepStrictEqual(canvas, {width: size.width, height: size.height, cssWidth: size.width,
-                                    cssHeight: size.height, ratio: size.deviceScaleFactor},
+    const height = size.height - size.band;
+    assert.deepStrictEqual(canvas, {width: size.width, height, cssWidth: size.width,
+                                    cssHeight: height, ratio: size.deviceScaleFactor},
                            'the canvas renders at its CSS size');
     const start = await expectView(page, size, {}, `${size.label} start`);
     await page.keyboard.down('F1');

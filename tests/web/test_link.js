@@ -3,7 +3,8 @@
 // it, shows in the plate as vitrelle-shot draws the Linux tool's import of it in key 1's
 // place; every way the file cannot be had (no such file, not a model, not an http link,
 // another server refusing or gone, too large for the model tool or for the device, no web
-// address) gives the page's dialog with the reason, and the start model stays.
+// address) gives the page's dialog with the reason, and the start model stays. A file
+// chosen while the link's file still comes wins at once, and that download stops.
 //
 // Environment as tests/web/test_page.js. Exit 77 when Chromium or the page is missing.
 'use strict';
@@ -14,6 +15,7 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const test = require('node:test');
+const zlib = require('zlib');
 const h = require('./harness');
 
 const SIZE = [1024, 768];
@@ -39,10 +41,13 @@ let ref;
 
 // The files below links/ on each server: name -> bytes; "big.glb" says it is TOO_LARGE
 // bytes long and sends a few of them, then nothing more until the page gives up on it;
-// "slow.glb" is the GLB's first half until slowRest() lets the rest go.
+// "slow.glb" is the GLB's first half until slowRest() lets the rest go (slowGone: its
+// answer was closed by the page); "gzip.glb" comes compressed, its length the compressed
+// one; "none.glb" is an answer without content (204), "empty.glb" one of 0 bytes.
 const LINKED = new Map();
 const held = new Set();
 let slowRest = null;
+let slowGone = null;
 function answerLinks(cors) {
   return (name, req, res) => {
     if (!name.startsWith('links/')) return false;
@@ -62,6 +67,19 @@ function answerLinks(cors) {
       res.writeHead(200, {...headers, 'Content-Type': 'model/gltf-binary', 'Content-Length': String(bytes.length)});
       res.write(bytes.subarray(0, half));
       slowRest = () => res.end(bytes.subarray(half));
+      slowGone = new Promise((resolve) => res.on('close', resolve));
+      return true;
+    }
+    if (file === 'gzip.glb') {
+      const packed = zlib.gzipSync(LINKED.get('my model.glb'));
+      res.writeHead(200, {...headers, 'Content-Type': 'model/gltf-binary', 'Content-Encoding': 'gzip',
+                          'Content-Length': String(packed.length)});
+      res.end(packed);
+      return true;
+    }
+    if (file === 'none.glb' || file === 'empty.glb') {
+      res.writeHead(file === 'none.glb' ? 204 : 200, {...headers, 'Content-Length': '0'});
+      res.end();
       return true;
     }
     if (!LINKED.has(file)) {
@@ -81,6 +99,7 @@ test.before(async () => {
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-web-link.'));
   ({glb, ref} = h.glbReference(work, DATA));
   LINKED.set('my model.glb', fs.readFileSync(glb));
+  LINKED.set('a+b.glb', fs.readFileSync(glb));
   LINKED.set('notes.txt', Buffer.from('this is not a model\n'));
   served = await h.serve(h.PAGE, {answer: answerLinks(false)});
   allowing = await h.serve(work, {answer: answerLinks(true)});
@@ -97,8 +116,9 @@ test.after(async () => {
   if (work) fs.rmSync(work, {recursive: true, force: true});
 });
 
-// The page at the configured size with ?model=link, running.
-async function openLink(link, deviceMemory) {
+// The page at the configured size with ?model=link (written into the address as it
+// stands when raw), running; deviceMemory, when given, is what the browser says it has.
+async function openLink(link, raw = false, deviceMemory = 0) {
   const page = await browser.newPage();
   if (deviceMemory) {
     await page.evaluateOnNewDocument((gb) => {
@@ -110,7 +130,7 @@ async function openLink(link, deviceMemory) {
   page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
   await page.bringToFront();  // a hidden page draws nothing
   await page.setViewport({width: SIZE[0], height: SIZE[1]});
-  await page.goto(`${served.url}?model=${encodeURIComponent(link)}`, {waitUntil: 'load'});
+  await page.goto(`${served.url}?model=${raw ? link : encodeURIComponent(link)}`, {waitUntil: 'load'});
   await h.waitFor(page, () => window.vitrelle && (window.vitrelle.state !== 'loading'), 'the program to start');
   const state = await h.pageState(page);
   assert.strictEqual(state.state, 'running', `the program did not run: ${JSON.stringify(state)}\n${log.join('\n')}`);
@@ -175,9 +195,12 @@ test('a link that gives no model: the dialog says why, and the start model stays
     ['too large for the model tool', 'links/big.glb', /\nit is 3072 MB, more than the 2048 MB the model tool can read in the page\.$/],
     ['too large for the device', 'links/large.glb',
      /\nit is 100 MB, more than this device can take in the page \(64 MB with its 0\.25 GB of memory\)\.$/, 0.25],
+    ['an empty model=', '', /^Unable to show the model:\nthe link names no file \(model= is empty\)\.$/],
+    ['an answer without content', 'links/none.glb', /\/links\/none\.glb:\nthe server sent no file \(HTTP 204 No Content\)\.$/],
+    ['an empty answer', 'links/empty.glb', /\/links\/empty\.glb:\nthe server sent an empty file\.$/],
   ];
   for (const [label, link, reason, deviceMemory] of cases) {
-    const page = await openLink(link, deviceMemory);
+    const page = await openLink(link, false, deviceMemory);
     try {
       const text = await h.waitFor(page, () => window.vitrelle.dialog, `${label}: the dialog`);
       assert.match(text, reason, label);
@@ -204,11 +227,65 @@ test('while the file comes the room runs and a line says how much has come; then
       const e = document.getElementById('link-progress');
       return e && !e.hidden && window.vitrelle.frames > 5 ? e.textContent : null;
     }, 'the progress line with the room drawn');
-    assert.strictEqual(line, 'Fetching slow.glb\u2026 1 KB of 1 KB (50 %)');
+    assert.strictEqual(line, 'Fetching slow.glb\u2026 1 KB of 1 KB (50\u00a0%)');
     await expectStart(page, 'the start model while the file comes', DATA);
     slowRest();
     await expectStart(page, 'the slow GLB once it has come', ref);
     assert.strictEqual(await page.$eval('#link-progress', (e) => e.hidden), true, 'the progress line stays');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a \'+\' in the link\'s path stays a \'+\'; a compressed answer never shows over 100 %', async () => {
+  const size = LINKED.get('my model.glb').length;
+  for (const [label, link, name, total] of [['a + in the path', 'links/a+b.glb', 'a+b.glb', size],
+                                            ['a compressed answer', 'links/gzip.glb', 'gzip.glb', null]]) {
+    const page = await openLink(link, true);
+    try {
+      // Every line the page says while it comes stays at 100 % or below.
+      await page.evaluate(() => {
+        window.linkLines = [];
+        const watch = () => {
+          const e = document.getElementById('link-progress');
+          if (e && !e.hidden) window.linkLines.push(e.textContent);
+          if (window.vitrelle.link.state === 'fetching') requestAnimationFrame(watch);
+        };
+        watch();
+      });
+      await expectStart(page, `${label}: the linked GLB`, ref);
+      const got = await page.evaluate(() => ({...window.vitrelle.link}));
+      assert.deepStrictEqual([got.state, got.name, got.received, got.total], ['fetched', name, size, total], label);
+      for (const line of await page.evaluate(() => window.linkLines)) {
+        const percent = /\((\d+)\u00a0%\)/.exec(line);
+        assert.ok(!percent || Number(percent[1]) <= 100, `${label}: the line says ${line}`);
+      }
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test('a file chosen while the link\'s file comes is shown at once, and the download stops', async () => {
+  const page = await openLink('links/slow.glb');
+  try {
+    await h.waitFor(page, () => window.vitrelle.link.received > 0 && window.vitrelle.frames > 3, 'the first half');
+    // The torus knot's model text, dropped as a file manager drops it: the plate shows it
+    // as key 1's model would be shown.
+    const knot = path.join(work, 'knot.txt');
+    fs.copyFileSync(path.join(DATA, 'model', 'torus_knot.txt'), knot);
+    const knotData = path.join(work, 'knot-ref');
+    for (const part of ['bmp', 'model']) fs.cpSync(path.join(DATA, part), path.join(knotData, part), {recursive: true});
+    fs.copyFileSync(knot, path.join(knotData, 'model', 'teaport.txt'));
+    await h.dropPaths(page, [knot]);
+    await expectStart(page, 'the chosen file while the link comes', knotData);
+    await slowGone;
+    const got = await page.evaluate(() => ({...window.vitrelle.link}));
+    assert.strictEqual(got.state, 'given up');
+    assert.strictEqual(await page.$eval('#link-progress', (e) => e.hidden), true, 'the progress line stays');
+    assert.strictEqual((await h.pageState(page)).dialog, null, 'a dialog for the given-up link');
+    await h.nextFrames(page, 5);
+    await expectStart(page, 'the chosen file stays', knotData);
   } finally {
     await page.close();
   }

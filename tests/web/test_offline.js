@@ -169,7 +169,7 @@ test('loaded once, then offline: the room from the cache', async () => {
   await page.close();
 });
 
-test('a key whose model is still on its way waits for it, then shows it', async () => {
+test('a key whose model is still on its way leaves the room running, then shows it', async () => {
   // A server of its own: another origin, with nothing kept yet.
   const served = await gatedServer();
   served.hold = /vitrelle-more\.[0-9a-f]+\.data/;
@@ -184,8 +184,19 @@ test('a key whose model is still on its way waits for it, then shows it', async 
     const line = document.getElementById('arriving');
     return line && !line.hidden && line.textContent;
   }, 'the page to say it is loading');
-  assert.match(said, /^Loading model\/torus_knot\.txt/);
+  assert.match(said, /^Loading model\/torus_knot\.txt\u2026 \d+\u00a0%$/);
+  // Meanwhile the room runs, with the start model, and the keys work (H, and back).
+  const before = (await h.pageState(page)).frames;
   await new Promise((r) => setTimeout(r, 1000));
+  assert.ok((await h.pageState(page)).frames - before >= 10, 'the room froze while the model came');
+  await expectState(page, {}, 'the start model while key 5\'s comes');
+  await page.keyboard.down('KeyH');
+  await h.nextFrames(page, 2);
+  await page.keyboard.up('KeyH');
+  await expectState(page, {hologram: true}, 'H while key 5\'s model comes');
+  await page.keyboard.down('KeyH');
+  await h.nextFrames(page, 2);
+  await page.keyboard.up('KeyH');
   assert.strictEqual((await h.pageState(page)).dialog, null, 'a file on its way was reported');
   assert.ok(served.held.length > 0, 'the package was not asked for');
 

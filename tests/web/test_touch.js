@@ -78,6 +78,12 @@ function looked(dx, dy) {
   return [START[0], START[1], wrap(f32(wrap(f32(START[2] - tdiv(dx, 10))) - tdiv(dx, 20))), tdiv(dy, 20)];
 }
 
+// A finger's drag by (dx, dy) in all, however fast: its travel reaches the cursor in whole
+// 20-pixel steps (the rest waits for the next), so it turns as one mouse move of those
+// steps does.
+const steps = (d) => h.tdiv(d, 20) * 20;
+const dragged = (dx, dy) => looked(steps(dx), steps(dy));
+
 // The middle of the stick and its radius.
 const stickPlace = (page) => page.$eval('#stick', (e) => {
   const r = e.getBoundingClientRect();
@@ -117,13 +123,13 @@ test('on a phone, a finger dragged on the picture turns the view as the same mou
   await page.touch('touchStart', [{x: 250, y: 300, id: 1}]);
   await page.touch('touchMove', [{x: 100, y: 400, id: 1}]);
   await page.touch('touchEnd', []);
-  await expectState(page, {camera: looked(-150, 100)}, 'phone drag');
+  await expectState(page, {camera: dragged(-150, 100)}, 'phone drag');
   const after = await page.evaluate(() => ({
     locked: document.pointerLockElement !== null, hint: document.getElementById('hint').hidden}));
   assert.deepStrictEqual(after, {locked: false, hint: true});
   // Lifted, the finger turns nothing more; a tap on the picture turns nothing.
   await tap(page, '#canvas');
-  await expectState(page, {camera: looked(-150, 100)}, 'phone drag, then a tap');
+  await expectState(page, {camera: dragged(-150, 100)}, 'phone drag, then a tap');
   assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
   await page.close();
 });
@@ -155,7 +161,7 @@ test('on a phone, the stick held walks as W held does, while a second finger loo
   await liftAll(page);
   await h.nextFrames(page, 2);
   const frame = await h.readCanvas(page);
-  const [, , yaw, pitch] = looked(-150, 100);
+  const [, , yaw, pitch] = dragged(-150, 100);
   const off = (phase) => offFrom(frame, {camera: [-18.58, -18.58, yaw, pitch], bob: phase}).got.share;
   // How far it walked is not predicted, so the walking phase (the eye's height) is found.
   const phase = h.walkPhase(off);
@@ -288,5 +294,220 @@ test('"Open a model" takes a GLB through the file chooser and shows it in the pl
     await page.close();
   } finally {
     fs.rmSync(work, {recursive: true, force: true});
+  }
+});
+
+test('a slow drag, a flick and two fingers dragged together turn the view alike: by the length', async () => {
+  // 290 px to the left and 130 down: in 2-pixel moves, a frame apart; in one move; and
+  // with two fingers side by side, in 10-pixel moves.
+  const [dx, dy] = [-290, 130];
+  const ways = {
+    slow: async (page) => {
+      const f = {x: 600, y: 200, id: 1};
+      await page.touch('touchStart', [f]);
+      for (let i = 1, n = Math.abs(dx) / 2; i <= n; ++i) {
+        f.x = 600 + (dx * i) / n;
+        f.y = 200 + (dy * i) / n;
+        await page.touch('touchMove', [f]);
+        await h.nextFrames(page, 1);
+      }
+    },
+    flick: async (page) => {
+      await page.touch('touchStart', [{x: 600, y: 200, id: 1}]);
+      await page.touch('touchMove', [{x: 600 + dx, y: 200 + dy, id: 1}]);
+    },
+    'two fingers': async (page) => {
+      const a = {x: 600, y: 200, id: 1};
+      const b = {x: 650, y: 250, id: 2};
+      await page.touch('touchStart', [a, b]);
+      for (let i = 1; i <= 29; ++i) {
+        a.x = 600 + (dx * i) / 29;
+        a.y = 200 + (dy * i) / 29;
+        b.x = a.x + 50;
+        b.y = a.y + 50;
+        await page.touch('touchMove', [a, b]);
+      }
+    },
+  };
+  for (const [label, drag] of Object.entries(ways)) {
+    const page = await openPage(TABLET);
+    await drag(page);
+    await liftAll(page);
+    await expectState(page, {camera: dragged(dx, dy)}, `${label} drag`);
+    await page.close();
+  }
+});
+
+test('a second finger\'s tap works a button or a dialog\'s OK; the stick held through a dialog walks again', async () => {
+  const page = await openPage(PHONE);
+  const stick = await stickPlace(page);
+  const held = () => page.evaluate(() => Object.keys(window.vitrelle.stickKeys).filter((k) => window.vitrelle.stickKeys[k]));
+  const knob = () => page.$eval('#stick .knob', (e) => e.style.transform);
+  // A finger on the stick's middle (no key) and one on the picture (still): taps on
+  // Hologram and Model 5.
+  const middle = {x: stick.x, y: stick.y, id: 2};
+  const look = {x: 200, y: 300, id: 3};
+  await page.touch('touchStart', [middle, look]);
+  const tapWith = async (fingers, selector) => {
+    const [x, y] = await page.$eval(selector, (e) => {
+      const r = e.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    });
+    const finger = {x, y, id: 7};
+    await page.touch('touchStart', [...fingers, finger]);
+    await page.touch('touchEnd', [finger]);
+  };
+  await tapWith([middle, look], '#controls button[aria-label="Model 5"]');
+  await tapWith([middle, look], '#controls button:first-child');
+  await expectState(page, {model: 5, hologram: true}, 'taps with two fingers down');
+  await page.touch('touchEnd', [look]);
+
+  // The stick pushed up walks; a dialog opens (chosen files with no model among them):
+  // the program lets W go, and the knob shows it.
+  const push = {x: stick.x, y: stick.y - stick.radius * 0.8, id: 2};
+  await page.touch('touchMove', [push]);
+  assert.deepStrictEqual(await held(), ['KeyW']);
+  await page.evaluate(() => { window.vitrelle.handFiles(Promise.resolve([{path: 'hull.png', bytes: new Uint8Array(1)}])); });
+  await h.waitFor(page, () => window.vitrelle.dialog, 'the dialog');
+  assert.deepStrictEqual([await held(), await knob()], [[], '']);
+  // Closed by a second finger's tap, the stick's finger still down: it walks again.
+  await tapWith([push], '#dialog-ok');
+  await h.waitFor(page, () => window.vitrelle.dialog === null, 'the dialog closed', 10000);
+  assert.deepStrictEqual(await held(), ['KeyW']);
+  assert.notStrictEqual(await knob(), '');
+  await h.nextFrames(page, 2);
+  const before = await h.readCanvas(page);
+  await h.nextFrames(page, 10);
+  const after = await h.readCanvas(page);
+  assert.ok(h.compare(before, after, h.CHANNEL_TOLERANCE).share > 0.05, 'the view stands still: no walking');
+  await liftAll(page);
+  assert.deepStrictEqual(await held(), []);
+  assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
+  await page.close();
+});
+
+test('a pinch or a double tap on the buttons, the stick, the picture or a dialog leaves the page at scale 1', async () => {
+  const page = await openPage(PHONE);
+  const scale = () => page.evaluate(() => window.visualViewport.scale);
+  const centre = (selector) => page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+  const pinch = async ([x, y]) => {
+    const a = {x: x - 10, y, id: 1};
+    const b = {x: x + 10, y, id: 2};
+    await page.touch('touchStart', [a, b]);
+    for (let i = 0; i < 12; ++i) {
+      a.x -= 8;
+      b.x += 8;
+      await page.touch('touchMove', [a, b]);
+    }
+    await liftAll(page);
+  };
+  const doubleTap = async ([x, y]) => {
+    for (let i = 0; i < 2; ++i) {
+      await page.touch('touchStart', [{x, y, id: 4}]);
+      await page.touch('touchEnd', []);
+    }
+  };
+  await page.evaluate(() => { window.vitrelle.showDialog('Vitrelle', 'A line.\n'.repeat(80), false); });
+  await h.waitFor(page, () => window.vitrelle.dialog, 'the dialog');
+  await pinch(await centre('.dialog'));
+  await doubleTap(await centre('.dialog pre'));
+  assert.strictEqual(await scale(), 1, 'a pinch on a dialog zoomed the page');
+  await page.click('#dialog-ok');
+  for (const selector of ['#controls .models', '#controls .actions', '#stick', '#canvas']) {
+    await pinch(await centre(selector));
+    await doubleTap(await centre(selector));
+    await h.nextFrames(page, 2);
+    assert.strictEqual(await scale(), 1, `a pinch on ${selector} zoomed the page`);
+  }
+  // The page takes no gesture of the browser's anywhere (no pull to refresh either).
+  const styles = await page.evaluate(() => ['html', 'body', '#controls', '.models button'].map((s) => {
+    const style = getComputedStyle(document.querySelector(s));
+    return [s, style.touchAction, s === 'html' || s === 'body' ? style.overscrollBehaviorY : 'none'];
+  }));
+  for (const [selector, action, overscroll] of styles) {
+    assert.deepStrictEqual([action, overscroll], ['none', 'none'], selector);
+  }
+  await page.close();
+});
+
+// Where the plate (and the model on its stand) lies in the start view at a canvas of this
+// size: the box of the pixels where vitrelle-shot's start view with the hologram differs
+// from the one without (the plate writes its depth over the dimmed room; outside it the
+// room is drawn at full brightness alike). The HUD's rows at the top, whose help line
+// names the mode, are left out.
+function plateBox(width, height) {
+  const holo = h.reference(DATA, {hologram: true, window: WINDOW}, [width, height]);
+  const plain = h.reference(DATA, {window: WINDOW}, [width, height]);
+  const box = {left: width, top: height, right: 0, bottom: 0};
+  for (let y = Math.ceil(height * 0.15); y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const i = (y * width + x) * 4;
+      const d = Math.max(Math.abs(holo.data[i] - plain.data[i]), Math.abs(holo.data[i + 1] - plain.data[i + 1]),
+                         Math.abs(holo.data[i + 2] - plain.data[i + 2]));
+      if (d <= 24) continue;
+      box.left = Math.min(box.left, x);
+      box.top = Math.min(box.top, y);
+      box.right = Math.max(box.right, x + 1);
+      box.bottom = Math.max(box.bottom, y + 1);
+    }
+  }
+  return box;
+}
+
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+test('on a phone upright, on its side and the smallest, the plate is wholly seen; the lines cover nothing', async () => {
+  for (const viewport of [PHONE, PHONE_WIDE, {...PHONE, width: 320, height: 480, deviceScaleFactor: 2}]) {
+    const label = `${viewport.width} x ${viewport.height}`;
+    const page = await openPage(viewport);
+    // The start line, until the first touch, covers neither the plate nor the model.
+    const canvas = await page.$eval('#canvas', (e) => ({width: e.width, height: e.height}));
+    const plate = plateBox(canvas.width, canvas.height);
+    assert.ok(plate.right > plate.left && plate.bottom > plate.top, `${label}: no plate found`);
+    const hint = await page.$eval('#hint', (e) => {
+      const r = e.getBoundingClientRect();
+      return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, hidden: e.hidden};
+    });
+    assert.strictEqual(hint.hidden, false, `${label}: no start line`);
+    assert.ok(!overlaps(hint, plate), `${label}: the start line ${JSON.stringify(hint)} covers the plate or the ` +
+              `model ${JSON.stringify(plate)}`);
+    // The hologram on: the frame is vitrelle-shot's, and no control covers the plate.
+    await tap(page, '#controls button:first-child');
+    await expectState(page, {hologram: true}, `${label} hologram`);
+    for (const b of await controlBoxes(page)) {
+      assert.ok(!overlaps(b, plate), `${label}: ${b.name} ${JSON.stringify(b)} covers the plate ${JSON.stringify(plate)}`);
+    }
+    // Two news lines, long ones: clear of the controls and of the HUD's top lines, and a
+    // percent sign never alone at the start of a line.
+    const lines = await page.evaluate(() => {
+      window.vitrelle.statusLine('test-upper', 'top')('Fetching a_model_with_a_rather_long_name.glb\u2026 1.5 MB of 3.0 MB (50\u00a0%)');
+      window.vitrelle.statusLine('test-lower', 'bottom')('Loading model/torus_knot.txt\u2026 37\u00a0%');
+      return ['test-upper', 'test-lower'].map((id) => {
+        const e = document.getElementById(id);
+        const r = e.getBoundingClientRect();
+        // Each character's line (the top of its box).
+        const text = e.firstChild;
+        const range = document.createRange();
+        const tops = [];
+        for (let i = 0; i < text.length; ++i) {
+          range.setStart(text, i);
+          range.setEnd(text, i + 1);
+          tops.push(Math.round(range.getBoundingClientRect().top));
+        }
+        return {id, left: r.left, top: r.top, right: r.right, bottom: r.bottom, text: text.data, tops};
+      });
+    });
+    for (const line of lines) {
+      assert.ok(line.top >= 60, `${label}: ${line.id} runs into the HUD: ${JSON.stringify(line)}`);
+      for (const b of await controlBoxes(page)) {
+        assert.ok(!overlaps(b, line), `${label}: ${line.id} covers ${b.name}`);
+      }
+      const percent = line.text.indexOf('%');
+      assert.strictEqual(line.tops[percent], line.tops[percent - 2], `${label}: "%" alone on a line in ${line.id}`);
+    }
+    await page.close();
   }
 });

@@ -22,6 +22,7 @@
 
 #ifdef VITRELLE_WEB_ARRIVALS
 extern "C" void vitrelle_web_wait_for_arrival(const char* path);
+extern "C" int vitrelle_web_file_arriving(const char* path);
 #endif
 
 namespace plat {
@@ -39,7 +40,9 @@ std::string CurrentDirectoryName() {
 // Windows. Every other name is a path the user gave (the program makes those absolute)
 // and stands as it is, backslashes and all; so does a name of the first kind that names
 // a file as it stands (a user's file in the current directory).
-std::string NativePath(const std::string& name) {
+// (SeparatedPath: that path, without waiting for a file still on its way to the page.)
+std::string SeparatedPath(const std::string& name, bool& separated) {
+  separated = false;
   std::size_t from = 0;
   if (!name.empty() && name[0] == '/') {
     const std::string cwd = CurrentDirectoryName();
@@ -54,9 +57,16 @@ std::string NativePath(const std::string& name) {
   std::string path = name;
   for (std::size_t i = from; i < path.size(); ++i)
     if (path[i] == '\\') path[i] = '/';
+  separated = true;
+  return path;
+}
+
+std::string NativePath(const std::string& name) {
+  bool separated = false;
+  std::string path = SeparatedPath(name, separated);
 #ifdef VITRELLE_WEB_ARRIVALS
   // In the page, a data file still on its way waits for its bytes (web/arrivals.cpp).
-  vitrelle_web_wait_for_arrival(path.c_str());
+  if (separated) vitrelle_web_wait_for_arrival(path.c_str());
 #endif
   return path;
 }
@@ -110,6 +120,16 @@ bool FileExists(const char* name) {
   if (name == nullptr) return false;
   struct stat st;
   return ::stat(NativePath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool FileArriving(const std::string& name) {
+#ifdef VITRELLE_WEB_ARRIVALS
+  bool separated = false;
+  return vitrelle_web_file_arriving(SeparatedPath(name, separated).c_str()) != 0;
+#else
+  (void)name;
+  return false;  // a file here is there or not
+#endif
 }
 
 int ReadWholeFile(const std::string& name, std::vector<char>& contents) {

@@ -1,8 +1,10 @@
 // Web backend, files on their way: the models and pictures the first frame does not need
-// come after it, in the background (the page's vitrelle-offline.js). A file call on one of
-// them waits here, giving the browser its turns, until its bytes are in the in-memory file
-// system; the page says meanwhile what it is loading. The wait is bounded by the page: a
-// download that fails or stalls ends it, and the file is then simply not there.
+// come after it, in the background (the page's vitrelle-offline.js). The program asks
+// whether a file is still on its way (FileArriving) and keeps drawing until it is in; a
+// file call on one of them waits here, giving the browser its turns, until its bytes are
+// in the in-memory file system. The page says meanwhile what it is loading, each time it
+// is asked. The wait is bounded by the page: a download that fails or stalls ends it, and
+// the file is then simply not there.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -15,13 +17,26 @@ EM_JS(int, vitrelle_web_arriving, (const char* path), {
   return arriving && arriving(UTF8ToString(path)) ? 1 : 0;
 });
 
-// Called by the file calls (src/platform/sdl/files.cpp) with the path they are about to use.
-extern "C" void vitrelle_web_wait_for_arrival(const char* path);
-extern "C" void vitrelle_web_wait_for_arrival(const char* path) {
+namespace {
+
+std::string FullPath(const char* path) {
   std::string full = path;
   if (full.empty() || full[0] != '/') {
     char cwd[PATH_MAX];
     if (::getcwd(cwd, sizeof cwd) != nullptr) full = std::string(cwd) + "/" + full;
   }
+  return full;
+}
+
+}  // namespace
+
+// Called by the file calls (src/platform/sdl/files.cpp) with the path they are about to use.
+extern "C" void vitrelle_web_wait_for_arrival(const char* path);
+extern "C" void vitrelle_web_wait_for_arrival(const char* path) {
+  const std::string full = FullPath(path);
   while (vitrelle_web_arriving(full.c_str())) emscripten_sleep(20);
 }
+
+// FileArriving's answer for that path (src/platform/sdl/files.cpp).
+extern "C" int vitrelle_web_file_arriving(const char* path);
+extern "C" int vitrelle_web_file_arriving(const char* path) { return vitrelle_web_arriving(FullPath(path).c_str()); }

@@ -1,8 +1,10 @@
 // Web backend, GL contexts: the canvas's WebGL context (depth, stencil, no alpha, the
 // drawing buffer kept after a frame so the page can be read back), made as Emscripten's
 // own libraries make theirs, so that the legacy GL emulation starts with it. A swap draws
-// what the GL layer holds, counts the frame for the page, and gives the browser its turn:
-// the frame appears then, and the page's events come in. A lost context ends the run.
+// what the GL layer holds, counts the frame for the page, and gives the browser its turn
+// until its next animation frame: the frame is shown then, the page's events come in, and
+// the next frame is drawn inside that animation frame, so every frame drawn is a frame
+// shown. A lost context ends the run.
 #include <emscripten.h>
 
 #include "platform/web/gl_layer.h"
@@ -27,21 +29,28 @@ EM_JS(void, CountFrame, (), {
   if (typeof window != "undefined" && window.vitrelle) window.vitrelle.frames++;
 });
 
-// The browser's turn. While the page is hidden nothing is drawn: the loop waits until
-// it shows again (a hidden page gets no animation frames either).
+// The browser's turn, until its next animation frame: the browser shows the frame just
+// drawn and hands the page its input meanwhile, and the program draws the next one in that
+// animation frame (the way to a page's present). A zero timeout would let the program
+// draw frames the browser never shows and leave it few chances to deliver input. While
+// the page is hidden nothing is drawn: the loop waits until it shows again (a hidden page
+// gets no animation frames either).
 EM_ASYNC_JS(void, GiveBrowserItsTurn, (), {
-  if (typeof document == "undefined" || !document.hidden) {
+  if (typeof document == "undefined" || typeof requestAnimationFrame != "function") {
     await new Promise(function(resolve) { setTimeout(resolve, 0); });
     return;
   }
-  await new Promise(function(resolve) {
-    var shown = function() {
-      if (document.hidden) return;
-      document.removeEventListener("visibilitychange", shown);
-      resolve();
-    };
-    document.addEventListener("visibilitychange", shown);
-  });
+  if (document.hidden) {
+    await new Promise(function(resolve) {
+      var shown = function() {
+        if (document.hidden) return;
+        document.removeEventListener("visibilitychange", shown);
+        resolve();
+      };
+      document.addEventListener("visibilitychange", shown);
+    });
+  }
+  await new Promise(function(resolve) { requestAnimationFrame(resolve); });
 });
 
 // A lost WebGL context (the graphics device reset, or the browser took it back) cannot be

@@ -13,7 +13,8 @@
 //
 // The page's on-screen controls (vitrelle-touch.js) come in through two hooks on
 // window.vitrelle: look(dx, dy), a finger's move in CSS pixels, which moves the cursor as
-// a captured mouse's move does; and sendKey(code, down), a key by its KeyboardEvent.code,
+// a captured mouse's move does, but in whole look steps (below); and sendKey(code, down),
+// a key by its KeyboardEvent.code,
 // the same message as that key. hooks.pageKey(event), when the page has it, names the
 // keys that work one of its controls (Tab, Enter, Space on a button): those are the
 // page's, not the program's.
@@ -77,13 +78,13 @@ EM_JS(void, InstallPageListeners, (), {
     events.push({ type: 1, down: down, code: code, letter: letter, repeat: false, numLock: false });
   };
   hooks.look = function(dx, dy) {
-    if (ours()) events.push({ type: 2, x: 0, y: 0, dx: dx | 0, dy: dy | 0, look: true });
+    if (ours()) events.push({ type: 2, x: 0, y: 0, dx: dx | 0, dy: dy | 0, look: 2 });
   };
   window.addEventListener("blur", letGo);
   document.addEventListener("visibilitychange", function() { if (document.hidden) letGo(); });
   hooks.onDialog = letGo;
   canvas.addEventListener("mousemove", function(e) {
-    events.push({ type: 2, x: e.offsetX | 0, y: e.offsetY | 0, dx: e.movementX | 0, dy: e.movementY | 0, look: locked() });
+    events.push({ type: 2, x: e.offsetX | 0, y: e.offsetY | 0, dx: e.movementX | 0, dy: e.movementY | 0, look: locked() ? 1 : 0 });
   });
   var button = function(e, down) {
     events.push({ type: 3, down: down, button: e.button, x: e.offsetX | 0, y: e.offsetY | 0 });
@@ -107,6 +108,8 @@ EM_JS(void, InstallPageListeners, (), {
     }
   };
   window.addEventListener("resize", resize);
+  // (The canvas's size changes with the page's layout too: the touch controls' band.)
+  if (typeof ResizeObserver == "function") new ResizeObserver(resize).observe(canvas);
   resize();
   events.length = 0;  // the first size is told by the window's creation
   document.addEventListener("pointerlockchange", function() { events.push({ type: 7, locked: locked() }); });
@@ -140,6 +143,39 @@ EM_JS(void, SetPagePointerShown, (int shown), {
   if (Module.canvas) Module.canvas.style.cursor = shown ? "default" : "none";
 });
 
+// The program's mouse look turns by whole steps of the cursor's distance from the window's
+// middle, then puts the cursor back there, dropping what is left of a step: right for a
+// mouse, whose moves come in a frame's worth at a time and whose rule is the program's
+// own. A finger's drag would turn by how fast it went (a slow one not at all), so the
+// finger's travel is put on the cursor in whole steps only, and the rest waits for the
+// next frame: a drag turns by its length alone.
+constexpr int kLookStep = 20;
+
+// A finger moved by (dx, dy), all its moves since the last look at the queue together:
+// the whole steps of its travel so far, beyond those already put on the cursor since the
+// program last put it, move the cursor now, with one move message (each message turns the
+// view by the cursor's place, so one per look at the queue, however many moves came).
+void FingerMoved(web::State& s, int dx, int dy) {
+  s.fingerRestX += dx;
+  s.fingerRestY += dy;
+  const int stepX = s.fingerRestX / kLookStep * kLookStep;  // toward 0, as the program divides
+  const int stepY = s.fingerRestY / kLookStep * kLookStep;
+  if (stepX == s.fingerFedX && stepY == s.fingerFedY) return;
+  s.cursorX = std::clamp(s.cursorX + stepX - s.fingerFedX, s.x, s.x + std::max(s.width, 1) - 1);
+  s.cursorY = std::clamp(s.cursorY + stepY - s.fingerFedY, s.y, s.y + std::max(s.height, 1) - 1);
+  s.fingerFedX = stepX;
+  s.fingerFedY = stepY;
+  shared::MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
+}
+
+// The program put the cursor back: what it was given is used (a step cut off at the
+// window's edge too: a fast swipe turns by half the window at most), the rest stays.
+void FingerRestAfterPut(web::State& s) {
+  s.fingerRestX -= s.fingerFedX;
+  s.fingerRestY -= s.fingerFedY;
+  s.fingerFedX = s.fingerFedY = 0;
+}
+
 }  // namespace
 
 namespace web {
@@ -155,6 +191,8 @@ void PumpEvents() {
   State& s = Get();
   int v[6];
   char text[4096];
+  int fingerX = 0, fingerY = 0;
+  bool finger = false;
   for (;;) {
     const int type = NextPageEvent(v, text, sizeof text);
     if (type == kNone) break;
@@ -168,7 +206,11 @@ void PumpEvents() {
         // program's.
         // The cursor stops at the edges of the window, the page's whole screen, as a
         // desktop's stops at the screen's: a fast swipe turns by half the window at most.
-        if (v[4] != 0) {
+        if (v[4] == 2) {
+          fingerX += v[2];
+          fingerY += v[3];
+          finger = true;
+        } else if (v[4] != 0) {
           s.cursorX = std::clamp(s.cursorX + v[2], s.x, s.x + std::max(s.width, 1) - 1);
           s.cursorY = std::clamp(s.cursorY + v[3], s.y, s.y + std::max(s.height, 1) - 1);
           shared::MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
@@ -203,6 +245,7 @@ void PumpEvents() {
         break;
     }
   }
+  if (finger) FingerMoved(s, fingerX, fingerY);
 }
 
 }  // namespace web
@@ -217,6 +260,7 @@ void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
   web::State& s = Get();
   s.cursorX = x;
   s.cursorY = y;
+  FingerRestAfterPut(s);
   if (!s.windowCreated) return;
   // Putting the cursor somewhere sends the window a mouse move, as on Windows.
   const int cx = x - s.x, cy = y - s.y;

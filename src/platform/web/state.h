@@ -28,7 +28,9 @@
 //      move the cursor (and come as WM_MOUSEMOVE), and putting it somewhere is exact, so
 //      mouse look works as on the desktop; a click on the canvas locks the pointer. A
 //      finger on the canvas moves it as the locked pointer does (the page's touch
-//      controls); it stops at the window's edges, the page being its whole screen.
+//      controls) in whole 20-pixel steps, the program's look step, and the rest of its
+//      travel waits for the next frame, so a drag turns by its length whatever its speed;
+//      it stops at the window's edges, the page being its whole screen.
 //      Unlocked, the pointer is the page's: the cursor stays where it was last put and
 //      its moves are not the program's (as a mouse outside the window). The show counter
 //      is kept; at or above 0 the page's pointer shows. Capture is kept as a flag: the
@@ -64,6 +66,10 @@ struct State : shared::WindowState {
   bool contextMade = false;
   int context = 0;  // the WebGL context's handle
   bool pointerLocked = false;
+  // The finger's look (input.cpp): its travel in pixels not yet used by the program, and
+  // the part of it in whole look steps already put on the cursor since it was last put.
+  int fingerRestX = 0, fingerRestY = 0;
+  int fingerFedX = 0, fingerFedY = 0;
 };
 
 State& Get();

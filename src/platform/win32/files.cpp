@@ -44,6 +44,8 @@ bool FileExists(const char* name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool FileArriving(const std::string&) { return false; }  // a file here is there or not
+
 int ReadWholeFile(const std::string& name, std::vector<char>& contents) {
   contents.clear();
   // A directory cannot be opened without FILE_FLAG_BACKUP_SEMANTICS: access denied (5).

@@ -7,17 +7,33 @@
 // device) the page's dialog says why and the start model stays; a file that is no model
 // gets the program's own box. The page holds one copy of the file: read into one array when
 // the server says the size, handed to the file system and on to the tool's worker without
-// being copied.
+// being copied. A file chosen or dropped meanwhile wins: the download stops, and the chosen
+// file is shown at once.
 //
-// Test hook: window.vitrelle.link = {url, name, state ("fetching", "fetched" or "failed"),
+// Test hook: window.vitrelle.link = {url, name, state ("fetching", "fetched", "failed" or
+// "given up" for a newer choice),
 // received, total (bytes; total null when the server does not say), error, handed (true
 // once handed to the program)}.
 'use strict';
 (function() {
   var Module = window.Module;
   var hooks = window.vitrelle;
-  var value = new URLSearchParams(location.search).get('model');
+  var value = linkValue();
   if (!Module || !hooks || value === null) return;
+
+  // The model= parameter's value as the address was written: a '+' in it is a '+' (in a
+  // file's path it is one; URLSearchParams would read it as a space), %XX its character.
+  function linkValue() {
+    var found = null;
+    location.search.replace(/^\?/, '').split('&').some(function(part) {
+      var cut = part.indexOf('=');
+      if ((cut < 0 ? part : part.slice(0, cut)) !== 'model') return false;
+      found = cut < 0 ? '' : part.slice(cut + 1);
+      return true;
+    });
+    if (found === null) return null;
+    try { return decodeURIComponent(found); } catch (e) { return found; }
+  }
 
   // The largest file the model tool can read in the page. The tool's reader may use half
   // the memory its module can grow to (4 GB, tools/vitrelle-model/CMakeLists.txt), at most
@@ -31,6 +47,8 @@
   var link = hooks.link = {url: value, name: null, state: 'fetching', received: 0, total: null, error: null,
               handed: false};
   var say = hooks.statusLine('link-progress', 'top');
+  // Stops the download for a newer choice (handFiles calls it).
+  var giveUp = new AbortController();
 
   var megabytes = function(n) {
     return n < 1024 * 1024 ? Math.ceil(n / 1024) + ' KB' : (n / (1024 * 1024)).toFixed(n < 10 * 1024 * 1024 ? 1 : 0) + ' MB';
@@ -77,14 +95,20 @@
 
   async function download(url) {
     var control = new AbortController();
+    giveUp.signal.addEventListener('abort', function() { control.abort(); });
     var stall = null;
     var watch = function() {
       clearTimeout(stall);
       stall = setTimeout(function() { control.abort(); }, STALL_MS);
     };
+    // (A percent sign never stands alone at the start of a line.)
     var progress = function() {
-      var of = link.total ? ' of ' + megabytes(link.total) + ' (' + Math.floor(100 * link.received / link.total) + ' %)' : '';
+      var of = link.total ? ' of ' + megabytes(link.total) + ' (' + Math.floor(100 * link.received / link.total) + '\u00a0%)' : '';
       say('Fetching ' + link.name + '\u2026 ' + megabytes(link.received) + of);
+    };
+    var stopped = function(what) {
+      if (giveUp.signal.aborted) return 'a newer choice came first';
+      return control.signal.aborted ? what : null;
     };
     var response;
     try {
@@ -93,16 +117,21 @@
       try {
         response = await fetch(url.href, {signal: control.signal});
       } catch (e) {
-        throw new Error(control.signal.aborted ? 'the server sent nothing for ' + STALL_MS / 1000 + ' s'
-                                               : await unreachable(url));
+        throw new Error(stopped('the server sent nothing for ' + STALL_MS / 1000 + ' s') || await unreachable(url));
       }
       if (!response.ok) {
         throw new Error(response.status === 404 || response.status === 410
             ? 'there is no such file (HTTP ' + response.status + ')'
             : 'the server answered HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
       }
+      if (response.status === 204 || !response.body) {
+        throw new Error('the server sent no file (HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : '') + ')');
+      }
+      // The length the server gives is that of what travels: of the compressed bytes when
+      // it compresses them (the body comes uncompressed), so then the whole is not known.
       var length = response.headers.get('Content-Length');
-      link.total = length !== null && /^\d+$/.test(length.trim()) ? Number(length) : null;
+      var encoding = (response.headers.get('Content-Encoding') || 'identity').trim().toLowerCase();
+      link.total = length !== null && /^\d+$/.test(length.trim()) && encoding === 'identity' ? Number(length) : null;
       if (link.total !== null && refused(link.total)) throw new Error(tooLarge(link.total));
       // The size known, the bytes go straight into the one array; else they are gathered
       // and put together at the end.
@@ -114,26 +143,30 @@
         try {
           chunk = await reader.read();
         } catch (e) {
-          throw new Error(control.signal.aborted ? 'the server sent nothing more for ' + STALL_MS / 1000 + ' s'
-                                                 : 'the download broke off after ' + megabytes(link.received));
+          throw new Error(stopped('the server sent nothing more for ' + STALL_MS / 1000 + ' s') ||
+                          'the download broke off after ' + megabytes(link.received));
         }
         if (chunk.done) break;
         watch();
         if (refused(link.received + chunk.value.length)) throw new Error(tooLarge(link.received + chunk.value.length));
-        if (whole && link.received + chunk.value.length <= whole.length) whole.set(chunk.value, link.received);
+        if (whole && link.received + chunk.value.length > whole.length) {
+          // More came than the server said: what the array holds goes first among the parts.
+          parts.push(whole.subarray(0, link.received));
+          whole = null;
+        }
+        if (whole) whole.set(chunk.value, link.received);
         else parts.push(chunk.value);
         link.received += chunk.value.length;
+        // More than the length said (a compressed answer whose encoding the page may not
+        // see, from another site): the whole is not known after all.
+        if (link.total !== null && link.received > link.total) link.total = null;
         progress();
       }
-      if (whole && parts.length === 0) return link.received === whole.length ? whole : whole.subarray(0, link.received);
+      if (link.received === 0) throw new Error('the server sent an empty file');
+      if (whole) return link.received === whole.length ? whole : whole.subarray(0, link.received);
       // No size said, or more came than it said.
       var bytes = allocate(link.received);
       var at = 0;
-      if (whole) {
-        bytes.set(whole);
-        at = whole.length;
-        whole = null;
-      }
       parts.forEach(function(p) { bytes.set(p, at); at += p.length; });
       parts = null;
       return bytes;
@@ -144,6 +177,7 @@
   }
 
   function fetchModel() {
+    if (value.trim() === '') return Promise.reject(new Error('the link names no file (model= is empty)'));
     var url;
     try {
       url = new URL(value, location.href);
@@ -168,14 +202,23 @@
     say('');
     return list;
   }, function(e) {
-    link.state = 'failed';
+    link.state = giveUp.signal.aborted ? 'given up' : 'failed';
     link.error = e.message;
     say('');
-    throw new Error('Unable to show the model at ' + link.url + ':\n' + e.message + '.');
+    throw new Error('Unable to show the model' + (link.url ? ' at ' + link.url : '') + ':\n' + e.message + '.');
   });
   files.catch(function() {});  // said in the dialog once the program runs
+  var stop = function() {
+    if (link.state === 'fetching') giveUp.abort();
+    say('');
+  };
+  // A file chosen or dropped before the first frame came first: the link is given up.
   Module.postRun = [].concat(Module.postRun || [], function() {
+    if (hooks.filesChosen) {
+      stop();
+      return;
+    }
     link.handed = true;
-    hooks.handFiles(files);
+    hooks.handFiles(files, stop);
   });
 })();

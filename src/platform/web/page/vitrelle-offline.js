@@ -56,14 +56,18 @@
     return more;
   }
 
+  // (A percent sign never stands alone at the start of a line.)
   function percent() {
-    return more.size ? ' ' + Math.floor(100 * more.received / more.size) + ' %' : '';
+    return more.size ? ' ' + Math.floor(100 * more.received / more.size) + '\u00a0%' : '';
   }
 
+  // The file the line names: the line goes when it is in.
+  var named = null;
   Module.vitrelleArriving = function(path) {
     var m = index();
     var full = normalise(path);
     if (!m.pending.has(full)) return false;
+    named = full;
     say('Loading ' + full.slice(ROOT.length + 1) + '\u2026' + percent());
     return true;
   };
@@ -83,6 +87,10 @@
         Module.FS.mkdirTree(f.full.slice(0, f.full.lastIndexOf('/')));
         Module.FS.writeFile(f.full, bytes.subarray(state.offset, state.offset + f.size));
         more.pending.delete(f.full);
+        if (f.full === named) {
+          named = null;
+          say('');
+        }
       }
       state.offset += f.size;
       ++state.next;

@@ -45,16 +45,23 @@
   hooks.end = ended;
 
   // A line of news over the picture (a status for screen readers), made when first said,
-  // at the "top" or "bottom" of the page: say(text) shows the text, say('') hides it.
+  // in the stack of such lines at the page's foot, at its "top" or "bottom": say(text)
+  // shows the text, say('') hides it.
   hooks.statusLine = function(id, where) {
     var line = null;
     return function say(text) {
       if (!line) {
+        var stack = $('status-lines');
+        if (!stack) {
+          stack = document.createElement('div');
+          stack.id = 'status-lines';
+          document.body.appendChild(stack);
+        }
         line = document.createElement('div');
         line.id = id;
         line.className = 'status-line ' + where;
         line.setAttribute('role', 'status');
-        document.body.appendChild(line);
+        stack.appendChild(line);
       }
       line.textContent = text;
       line.hidden = !text;
@@ -76,11 +83,42 @@
     if (hooks.state === 'running') $('hint').hidden = document.pointerLockElement === canvas;
   });
 
+  // --- buttons ----------------------------------------------------------------------
+  // hooks.onPress(button, action): the page's buttons act on a click (the mouse, or Enter
+  // and Space on a focused button) and on a finger's or a pen's tap, made here from its
+  // pointer events: the browser makes up no click for a finger while another finger is
+  // down (on the stick, or looking), so a tap would otherwise do nothing then. A tap is
+  // the pointer put down on the button and lifted over it; the click the browser makes up
+  // after it is not a second press.
+  hooks.onPress = function(element, action) {
+    var down = {};
+    var tapped = -1e9;
+    element.addEventListener('pointerdown', function(e) {
+      if (e.pointerType !== 'mouse') down[e.pointerId] = true;
+    });
+    var forget = function(e) { delete down[e.pointerId]; };
+    element.addEventListener('pointercancel', forget);
+    element.addEventListener('pointerup', function(e) {
+      if (!down[e.pointerId]) return;
+      delete down[e.pointerId];
+      var r = element.getBoundingClientRect();
+      if (e.clientX < r.left || e.clientX > r.right || e.clientY < r.top || e.clientY > r.bottom) return;
+      tapped = performance.now();
+      action(e);
+    });
+    element.addEventListener('click', function(e) {
+      if (e.pointerType === 'touch' || e.pointerType === 'pen' || performance.now() - tapped < 1000) return;
+      action(e);
+    });
+  };
+
   // --- dialogs ----------------------------------------------------------------------
   // A dialog on the page: a title, the text, an OK button (id "dialog-ok"); the promise
   // ends when it is closed (OK, Enter, Escape or Space). The dialog takes its keys: none
   // of them reaches the program, and keys held when it opens are let go (the program's
-  // listener asks hooks.dialogOpen). Paths of dropped files read as the user's names.
+  // listener asks hooks.dialogOpen); the window hears "vitrelle-dialog" when the first
+  // opens and when the last has closed, so that the stick held meanwhile walks again. Paths of dropped files read as
+  // the user's names.
   var openDialogs = 0;
   hooks.dialogOpen = function() { return openDialogs > 0; };
   function userText(text) { return text.replace(/\/dropped\/\d+\//g, ''); }
@@ -91,6 +129,7 @@
     if (error) hooks.errorText = text;
     ++openDialogs;
     if (hooks.onDialog) hooks.onDialog();
+    if (openDialogs === 1) window.dispatchEvent(new Event('vitrelle-dialog'));
     return new Promise(function(resolve) {
       var shade = document.createElement('div');
       shade.className = 'dialog-shade';
@@ -114,6 +153,7 @@
         shade.remove();
         --openDialogs;
         if (hooks.dialog === text) hooks.dialog = null;
+        if (openDialogs === 0) window.dispatchEvent(new Event('vitrelle-dialog'));
         resolve();
       };
       // (The release of the key that closes it is not the program's either: the program's
@@ -124,7 +164,7 @@
           close();
         }
       };
-      ok.addEventListener('click', close);
+      hooks.onPress(ok, close);
       document.addEventListener('keydown', onKey, true);
       ok.focus();
     });
@@ -134,12 +174,11 @@
   // Every file of a drop, a dropped folder's files with their places in it, goes into one
   // folder of the in-memory file system, /dropped/N for the Nth drop; the program is handed
   // the one model file among them (the others are what it refers to: buffers, materials,
-  // pictures). Drops are handed on in the order they were dropped, whatever order their
-  // reading ends in, so the last drop is the one that stays shown. A drop while the page
+  // pictures). A drop still being read when a newer one comes is given up (handFiles), so
+  // the last drop is the one that stays shown. A drop while the page
   // still loads is not taken (and does not make the browser leave the page).
   var COMPANION = /\.(bin|mtl|png|jpe?g|bmp|tga|dds|ktx2?|webp|gif|tiff?|hdr|exr|psd)$/i;
   var dropCount = 0;
-  var dropChain = Promise.resolve();
   var safeName = function(name) { return name.split(String.fromCharCode(92)).join('_') || 'file'; };
 
   function readEntry(entry, prefix) {
@@ -221,16 +260,31 @@
   }
 
   // Files for the program from anywhere on the page (a drop, the file chooser, a link):
-  // `reading` is a promise of [{path, bytes}] (an error's message goes into a box). They
-  // are handed on in the order the calls came, whatever order their reading ends in.
-  hooks.handFiles = function(reading) {
+  // `reading` is a promise of [{path, bytes}] (an error's message goes into a box). The
+  // newest choice wins: a call whose reading is still under way when a newer call comes is
+  // given up (its `cancel`, when it has one, is called: a download stops there), so a
+  // newer choice never waits for an older one, and the last choice is the one that stays.
+  var waiting = {};  // the calls whose reading is under way: their number to their cancel
+  hooks.filesChosen = 0;
+  hooks.handFiles = function(reading, cancel) {
     if (hooks.state !== 'running') return Promise.resolve();
     var n = ++dropCount;
-    dropChain = dropChain.then(function() { return reading; })
-        .then(function(files) { return handOn(n, files); },
-              function(err) { return hooks.showDialog('Vitrelle', err.message, true); })
+    hooks.filesChosen = n;
+    for (var older in waiting) {
+      var stop = waiting[older];
+      delete waiting[older];
+      if (stop) stop();
+    }
+    waiting[n] = cancel || null;
+    var current = function() {
+      if (!(n in waiting)) return false;
+      delete waiting[n];
+      return true;
+    };
+    return Promise.resolve(reading)
+        .then(function(files) { if (current()) return handOn(n, files); },
+              function(err) { if (current()) return hooks.showDialog('Vitrelle', err.message, true); })
         .catch(function(err) { console.warn('drop: ' + err); });
-    return dropChain;
   };
 
   window.addEventListener('dragover', function(e) { e.preventDefault(); });

@@ -45,7 +45,7 @@
     var b = element('button', {type: 'button'}, parent);
     b.textContent = label;
     if (name !== label) b.setAttribute('aria-label', name);
-    b.addEventListener('click', action);
+    hooks.onPress(b, action);
     return b;
   }
   // A key pressed and let go: the program acts on the release, as it does for the key.
@@ -109,7 +109,16 @@
       if (hooks.sendKey) hooks.sendKey(code, stickKeys[code]);
     }
   }
+  // The finger on the stick, where it was last: while a dialog is open the program holds
+  // no key (it let them all go), so the knob shows the middle; once it closes, the finger
+  // still down walks again from where it is.
+  var stickAt = null;
   function moveKnob(touch) {
+    stickAt = {clientX: touch.clientX, clientY: touch.clientY};
+    if (hooks.dialogOpen && hooks.dialogOpen()) {
+      centreKnob();
+      return;
+    }
     var r = stick.getBoundingClientRect();
     var radius = r.width / 2;
     var x = (touch.clientX - (r.left + radius)) / radius;
@@ -122,12 +131,18 @@
     knob.style.transform = 'translate(' + (x * radius * 0.6).toFixed(1) + 'px,' + (y * radius * 0.6).toFixed(1) + 'px)';
     holdKeys({KeyW: y < -DEAD, KeyS: y > DEAD, KeyA: x < -DEAD, KeyD: x > DEAD});
   }
+  // The knob in the middle and no key held, without telling the program (it has let go).
+  function centreKnob() {
+    knob.style.transform = '';
+    for (var code in stickKeys) stickKeys[code] = false;
+  }
   function find(list, id) {
     for (var i = 0; i < list.length; ++i) if (list[i].identifier === id) return list[i];
     return null;
   }
   function letStickGo() {
     stickFinger = null;
+    stickAt = null;
     knob.style.transform = '';
     holdKeys({});
   }
@@ -150,18 +165,27 @@
   stick.addEventListener('touchend', stickEnd, {passive: false});
   stick.addEventListener('touchcancel', stickEnd, {passive: false});
   // The program lets go of every key when the page loses the keyboard or a box opens; the
-  // stick starts again from its middle then.
+  // stick starts again from its middle then (from the finger's place when a box closes).
   window.addEventListener('blur', letStickGo);
   document.addEventListener('visibilitychange', function() { if (document.hidden) letStickGo(); });
+  window.addEventListener('vitrelle-dialog', function() {
+    if (hooks.dialogOpen()) centreKnob();
+    else if (stickFinger !== null && stickAt) moveKnob(stickAt);
+  });
 
   // --- looking ----------------------------------------------------------------------
-  // Each finger on the picture moves the cursor by its own moves; what is left of a CSS
-  // pixel is kept for the next move, so a drag turns by its whole length.
+  // One finger on the picture looks: the first put down (two fingers dragged together turn
+  // as one does). Its move in CSS pixels moves the cursor; what is left of a pixel is kept
+  // for the next move, and the backend keeps what is left of a look step for the next
+  // frame, so a drag turns by its whole length. When it lifts, another finger still on
+  // the picture looks on from where it is.
   var lookers = {};
+  var looking = null;
   canvas.addEventListener('touchstart', function(e) {
     e.preventDefault();  // no mouse events made up from the touch, no pointer lock
     Array.prototype.forEach.call(e.changedTouches, function(t) {
       lookers[t.identifier] = {x: t.clientX, y: t.clientY, restX: 0, restY: 0};
+      if (looking === null) looking = t.identifier;
     });
   }, {passive: false});
   canvas.addEventListener('touchmove', function(e) {
@@ -173,6 +197,10 @@
       l.restY += t.clientY - l.y;
       l.x = t.clientX;
       l.y = t.clientY;
+      if (t.identifier !== looking) {
+        l.restX = l.restY = 0;
+        return;
+      }
       var dx = Math.trunc(l.restX), dy = Math.trunc(l.restY);
       l.restX -= dx;
       l.restY -= dy;
@@ -181,7 +209,16 @@
   }, {passive: false});
   var lookEnd = function(e) {
     e.preventDefault();
-    Array.prototype.forEach.call(e.changedTouches, function(t) { delete lookers[t.identifier]; });
+    Array.prototype.forEach.call(e.changedTouches, function(t) {
+      delete lookers[t.identifier];
+      if (t.identifier === looking) looking = null;
+    });
+    if (looking === null) {
+      for (var id in lookers) {
+        looking = Number(id);
+        break;
+      }
+    }
   };
   canvas.addEventListener('touchend', lookEnd, {passive: false});
   canvas.addEventListener('touchcancel', lookEnd, {passive: false});
