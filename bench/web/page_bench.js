@@ -3,8 +3,11 @@
 // on a private Xvfb (Mesa) at the same sizes (1024x768, a phone's 390x844, a laptop's
 // 1280x800; the page also as the phone shows it, 390x844 at device pixel ratio 3), their
 // ratio; the bytes the browser downloads before the first frame (the files it asked for
-// before that frame, gzip -9), with the shares of code and data; the time from navigation
-// to the first frame (the best and the middle of several loads, each in a fresh browser).
+// before that frame, as stored and gzip -9), with the shares of code and data; a first
+// visit's bytes (everything the server sent until the page is kept for offline use) and
+// an update's (one file changed, until the new build is kept); the time from navigation
+// to the first frame, cold (a fresh browser) and warm (the same browser's next load, the
+// page kept), the best and the middle of several loads.
 //
 //   node bench/web/page_bench.js [--seconds N] [--loads N] [--baseline DIR]
 // --seconds N: how long each frame rate is counted (after 2 s). --baseline DIR: another
@@ -86,30 +89,98 @@ async function pageFps(browser, url, [width, height, ratio]) {
   }
 }
 
-// One load of the page in folder `dir` in a fresh browser: the time of its first frame
-// after navigation (seen from inside the page) and the files it asked for before that
-// frame.
+// A server of the folder that counts the bytes it sends (answers the browser's HTTP cache
+// may keep, revalidated before use, as static servers send them).
+async function countingServer(dir) {
+  const counted = {bytes: 0};
+  const answer = (name, req, res) => {
+    const file = path.join(dir, path.normalize(`/${name}`));
+    if (!fs.existsSync(file) || !fs.statSync(file).isFile()) return false;
+    const body = fs.readFileSync(file);
+    counted.bytes += body.length;
+    const type = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css'};
+    res.writeHead(200, {'Content-Type': type[path.extname(file)] || 'application/octet-stream',
+                        'Cache-Control': 'no-cache', 'Content-Length': body.length});
+    res.end(body);
+    return true;
+  };
+  const served = await h.serve(dir, {answer});
+  served.counted = counted;
+  return served;
+}
+
+async function firstFrame(page, load) {
+  // (A page without the hook, e.g. an older build given as --baseline: the first time the
+  // frame count is seen above 0.)
+  await page.evaluateOnNewDocument(() => {
+    const watch = () => {
+      if (window.vitrelle && window.vitrelle.frames > 0) window.firstFrameAt = performance.now();
+      else setTimeout(watch, 0);
+    };
+    watch();
+  });
+  await load();
+  let first;
+  for (;;) {
+    try {
+      first = await page.evaluate(() => (window.vitrelle && window.vitrelle.firstFrameAt) || window.firstFrameAt);
+    } catch (e) {
+      first = 0;  // a navigation in between
+    }
+    if (first) return first;
+    await sleep(10);
+  }
+}
+
+// Until the page is kept for offline use (served by its service worker, one cache).
+const keptNow = (page) => h.waitFor(page, () => navigator.serviceWorker.controller !== null &&
+  window.vitrelle.arriving === 0 && caches.keys().then((n) => n.length === 1), 'the page kept', 180000);
+
+// One load of the page in folder `dir` in a fresh browser (cold), the bytes the server sent
+// until the page was kept, then the same browser's next load (warm): the times of their
+// first frames after navigation (seen from inside the page) and the files the cold load
+// asked for before its frame.
 async function pageLoad(dir) {
-  const served = await h.serve(dir);
+  const served = await countingServer(dir);
   const browser = await h.launchBrowser();
   try {
     const page = await browser.newPage();
     await page.setViewport({width: SIZE[0], height: SIZE[1]});
-    await page.evaluateOnNewDocument(() => {
-      const watch = () => {
-        if (window.vitrelle && window.vitrelle.frames > 0) window.firstFrameAt = performance.now();
-        else setTimeout(watch, 0);
-      };
-      watch();
-    });
-    await page.goto(served.url, {waitUntil: 'domcontentloaded'});
-    let first;
-    while (!(first = await page.evaluate(() => window.firstFrameAt))) await sleep(10);
+    const cold = await firstFrame(page, () => page.goto(served.url, {waitUntil: 'domcontentloaded'}));
     const files = await page.evaluate((t) => performance.getEntriesByType('resource')
       .filter((e) => e.startTime < t && e.name.startsWith(location.origin + '/'))
-      .map((e) => new URL(e.name).pathname.slice(1)).filter((name) => name !== ''), first);
+      .map((e) => new URL(e.name).pathname.slice(1)).filter((name) => name !== ''), cold);
     files.push('index.html');
-    return {firstFrame: first, files: [...new Set(files)].sort()};
+    await keptNow(page);
+    const firstVisit = served.counted.bytes;
+    const warm = await firstFrame(page, () => page.reload({waitUntil: 'domcontentloaded'}));
+    return {firstFrame: cold, warm, firstVisit, files: [...new Set(files)].sort()};
+  } finally {
+    await browser.close();
+    served.server.close();
+  }
+}
+
+// The bytes of an update: the page kept, then one file of it changed (the build's lists
+// written again), until the new build is kept and offered.
+async function updateBytes(dir, tmp) {
+  const copy = path.join(tmp, `update-${path.basename(dir)}`);
+  fs.cpSync(dir, copy, {recursive: true});
+  const served = await countingServer(copy);
+  const browser = await h.launchBrowser();
+  try {
+    const page = await browser.newPage();
+    await page.goto(served.url, {waitUntil: 'load'});
+    await keptNow(page);
+    fs.appendFileSync(path.join(copy, 'vitrelle-link.js'), '// a later build\n');
+    execFileSync('python3', [path.join(h.SOURCE, 'cmake', 'web-page.py'), 'service-worker',
+                             path.join(h.SOURCE, 'src', 'platform', 'web', 'page', 'vitrelle-sw.js'), copy]);
+    served.counted.bytes = 0;
+    await page.reload({waitUntil: 'load'});
+    await h.waitFor(page, () => window.vitrelle && window.vitrelle.newVersion === true, 'the new build kept', 180000);
+    return served.counted.bytes;
+  } catch (e) {
+    return `not measured (${e.message})`;
   } finally {
     await browser.close();
     served.server.close();
@@ -147,12 +218,14 @@ function downloadSize(dir, files) {
 // Several loads of each page, taken in turns so that both meet the same machine; then
 // each page's frame rates.
 async function pages(list) {
-  const out = list.map(([label, dir]) => ({label, dir, times: [], files: null, rates: null}));
+  const out = list.map(([label, dir]) => ({label, dir, times: [], warm: [], files: null, rates: null, firstVisit: null}));
   for (let i = 0; i < loads; ++i) {
     for (const p of out) {
       const got = await pageLoad(p.dir);
       p.times.push(got.firstFrame);
+      p.warm.push(got.warm);
       p.files = p.files || got.files;
+      p.firstVisit = p.firstVisit || got.firstVisit;
     }
   }
   for (const p of out) p.rates = await pageRates(p.dir);
@@ -170,6 +243,7 @@ async function pages(list) {
     const list = [['this page', h.PAGE]];
     if (baseline) list.push(['baseline', path.resolve(baseline)]);
     const measured = await pages(list);
+    for (const p of measured) p.update = await updateBytes(p.dir, tmp);
     const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
     console.log(`frames per second, start view, ${seconds} s each after 2 s (the page's canvas in device pixels):`);
     FPS_SIZES.forEach(([w, hgt, ratio], i) => {
@@ -186,14 +260,18 @@ async function pages(list) {
     for (const p of measured) {
       const size = downloadSize(p.dir, p.files);
       const total = size.code + size.data;
-      const times = [...p.times].sort((a, b) => a - b);
       console.log(`${p.label} (${p.dir}):`);
       console.log(`  download before the first frame: ${kb(total)} gzip -9 (${kb(size.raw)} as stored); ` +
                   `code ${kb(size.code)} (${((100 * size.code) / total).toFixed(0)} %), ` +
                   `data ${kb(size.data)} (${((100 * size.data) / total).toFixed(0)} %)`);
       console.log(`    files: ${p.files.join(' ')}`);
-      console.log(`  first frame after navigation, ${loads} loads: best ${times[0].toFixed(0)} ms, ` +
-                  `middle ${times[Math.floor(times.length / 2)].toFixed(0)} ms, worst ${times[times.length - 1].toFixed(0)} ms`);
+      console.log(`  a first visit (until kept for offline use): ${kb(p.firstVisit)}; ` +
+                  `an update with one file changed: ${typeof p.update === 'number' ? kb(p.update) : p.update}`);
+      for (const [label, list] of [['cold', p.times], ['warm', p.warm]]) {
+        const times = [...list].sort((a, b) => a - b);
+        console.log(`  first frame after navigation, ${label}, ${loads} loads: best ${times[0].toFixed(0)} ms, ` +
+                    `middle ${times[Math.floor(times.length / 2)].toFixed(0)} ms, worst ${times[times.length - 1].toFixed(0)} ms`);
+      }
     }
   } finally {
     fs.rmSync(tmp, {recursive: true, force: true});

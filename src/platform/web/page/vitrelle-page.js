@@ -1,4 +1,4 @@
-// The page around the program: the data download with its progress bar, the line on how
+// The page around the program: the loading view (its progress: vitrelle-load.js), the line on how
 // to start, the view when the program has ended (why, its exit code, a button to start
 // again), the page's dialogs, the files dropped onto the page, and the hooks a test reads:
 // window.vitrelle.state ("loading", "running", "ended"), frames (buffer swaps so far),
@@ -43,6 +43,7 @@
     $('restart').focus();
   }
   hooks.end = ended;
+  hooks.NO_DATA = NO_DATA;
 
   // A line of news over the picture (a status for screen readers), made when first said,
   // at the "top" or "bottom" of the page: say(text) shows the text, say('') hides it.
@@ -245,9 +246,8 @@
     canvas: canvas,
     arguments: params.getAll('arg'),
     locateFile: function(path) { return path; },
+    // (The downloads' progress is vitrelle-load.js's; the runtime says only "Running...".)
     setStatus: function(text) {
-      var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-      if (m) $('loading-bar').style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
       if (text && hooks.state === 'loading') $('loading-text').textContent = text;
     },
     onRuntimeInitialized: function() {
