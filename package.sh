@@ -2,8 +2,8 @@
 # Makes the release archives in dist/: `./package.sh windows` gives vitrelle-windows.zip
 # (the static exe), `./package.sh linux` gives vitrelle-linux.tar.gz; no argument makes both.
 # `./package.sh web` gives the folder dist/vitrelle-web/ (the page, the program as
-# WebAssembly, its two data packages, the model tool's worker when built, the service
-# worker, manifest and icons that keep and install it), which any static web server can
+# WebAssembly, its two data packages, the model tool's worker when built, the build's list
+# of files, the service worker, manifest and icons that keep and install it), which any static web server can
 # serve as it is, and the same as dist/vitrelle-web.zip.
 # Each holds the program, its data directory (config.ini, bmp/, model/) and the user's
 # README.md (packaging/README.md); the Linux one also its menu entry and icon.
@@ -154,7 +154,7 @@ package_web() {
   cmake --build "$build_web" -j "$jobs"
   local page=$build_web/page f
   for f in index.html vitrelle-page.js vitrelle-touch.js vitrelle-page.css vitrelle-offline.js vitrelle-link.js vitrelle.js vitrelle.wasm \
-    vitrelle.data vitrelle-sw.js vitrelle.webmanifest vitrelle-icon-192.png vitrelle-icon-512.png; do
+    vitrelle-load.js vitrelle-files.js vitrelle.data vitrelle-sw.js vitrelle.webmanifest vitrelle-icon-192.png vitrelle-icon-512.png; do
     [ -f "$page/$f" ] || die "$page/$f was not built"
   done
   compgen -G "$page/vitrelle-more.*.data" >/dev/null || die "$page/vitrelle-more.*.data was not built"

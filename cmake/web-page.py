@@ -3,14 +3,28 @@
 
   web-page.py data RUN STAGE PAGE FIRST...
       Splits the run folder RUN in two. The files and folders FIRST (relative to RUN) are
-      what the first frame reads: they are copied to STAGE/first, which the link packs
-      into vitrelle.data. The rest goes into PAGE/vitrelle-more.HASH.data (the files one
+      what the first frame reads: they go packed into PAGE/vitrelle.data, which the page
+      fetches before the program starts (see "The first package" below), with
+      /vitrelle-more.json. The rest goes into PAGE/vitrelle-more.HASH.data (the files one
       after the other, HASH from their bytes), which the page fetches after the first
-      frame; STAGE/vitrelle-more.json names that file and lists its files in order.
+      frame; /vitrelle-more.json names that file and lists its files in order. STAGE
+      keeps the packing's key, so that an unchanged run folder is not packed again.
   web-page.py service-worker TEMPLATE PAGE
-      Writes PAGE/vitrelle-sw.js from TEMPLATE: the list of the page's files and a
-      version made from their names and bytes, so that a changed page is a changed
-      service worker, which the browser installs in place of the old one.
+      Writes the build's list of files, each with its size and SHA-256, and a version made
+      from it, twice: as PAGE/vitrelle-files.js (self.vitrelleFiles, for the page's
+      progress and for what it hands the service worker) and inside PAGE/vitrelle-sw.js,
+      written from TEMPLATE, so that a changed page is a changed service worker.
+  web-page.py unpack PACKAGE DIR
+      Unpacks a first package into DIR (the page's own unpacking, for tests).
+
+The first package is one deflate stream (zlib format, as the browser's
+DecompressionStream('deflate') reads it) of: a 4-byte little-endian length, that many
+bytes of JSON ({"files": [{"path", "size", "filter"?}]}, paths absolute in the page's file
+system), then each file's bytes in that order. A 24- or 32-bit BMP's pixel rows are stored
+as the differences to a prediction from the pixels already written ("filter": "sub" the
+pixel to the left, "up" the one above, "grad" left + above - above-left; each byte mod
+256, the first row and column predicted from zeros), whichever packs smallest; its header
+and anything after the rows stay as they are. Undoing that gives the same bytes exactly.
 
 Standard library only; the same inputs give the same bytes.
 """
@@ -20,11 +34,16 @@ from __future__ import annotations
 import hashlib
 import json
 import os
-import shutil
+import struct
 import sys
+import zlib
 
 SERVICE_WORKER = "vitrelle-sw.js"
+FILE_LIST = "vitrelle-files.js"
 MORE_INDEX = "vitrelle-more.json"
+FIRST_PACKAGE = "vitrelle.data"
+RUN_ROOT = "/vitrelle"
+FILTERS = ("sub", "up", "grad")
 
 
 def fail(path: str, message: str) -> None:
@@ -55,6 +74,122 @@ def write_if_changed(path: str, data: bytes) -> None:
     os.replace(tmp, path)
 
 
+def bmp_rows(data: bytes):
+    """(offset, stride, rows, bytes per pixel) of a 24- or 32-bit uncompressed BMP's pixel
+    rows, or None for any other file."""
+    if len(data) < 54 or data[:2] != b"BM":
+        return None
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    bits, compression = struct.unpack_from("<HI", data, 28)
+    if bits not in (24, 32) or compression not in (0, 3) or width <= 0 or height == 0:
+        return None
+    stride = (width * bits + 31) // 32 * 4
+    rows = abs(height)
+    if offset < 54 or offset + stride * rows > len(data):
+        return None
+    return offset, stride, rows, bits // 8
+
+
+# Bytewise a - b mod 256 over whole byte strings at once: each byte in a 16-bit lane of a
+# big integer, 256 added to a's lanes, so that no lane borrows from the next.
+def _lanes(data: bytes, high: int = 0) -> int:
+    spread = bytearray(2 * len(data))
+    spread[0::2] = data
+    if high:
+        spread[1::2] = bytes([high]) * len(data)
+    return int.from_bytes(spread, "little")
+
+
+def _minus(a: bytes, b: bytes) -> bytes:
+    return (_lanes(a, 1) - _lanes(b)).to_bytes(2 * len(a), "little")[0::2]
+
+
+def _left(pixels: bytes, stride: int, rows: int, step: int) -> bytes:
+    """Each byte's left neighbour one pixel back in its row (0 at a row's start)."""
+    out = bytearray(len(pixels))
+    out[step:] = pixels[:-step]
+    zero = bytes(step)
+    for y in range(rows):
+        out[y * stride:y * stride + step] = zero
+    return bytes(out)
+
+
+def filtered(pixels: bytes, stride: int, rows: int, step: int, name: str) -> bytes:
+    above = bytes(stride) + pixels[:-stride]
+    if name == "sub":
+        return _minus(pixels, _left(pixels, stride, rows, step))
+    up = _minus(pixels, above)
+    if name == "up":
+        return up
+    return _minus(up, _left(up, stride, rows, step))  # grad: x - left - above + above-left
+
+
+def unfiltered(stored: bytes, stride: int, rows: int, step: int, name: str) -> bytes:
+    """The inverse of filtered, byte by byte (the page's vitrelle-load.js does the same)."""
+    out = bytearray(stored)
+    for i in range(len(out)):
+        x = i % stride
+        left = out[i - step] if x >= step else 0
+        up = out[i - stride] if i >= stride else 0
+        upleft = out[i - stride - step] if x >= step and i >= stride else 0
+        if name == "sub":
+            out[i] = (out[i] + left) & 255
+        elif name == "up":
+            out[i] = (out[i] + up) & 255
+        else:
+            out[i] = (out[i] + left + up - upleft) & 255
+    return bytes(out)
+
+
+def packed_entry(path: str, data: bytes) -> tuple[dict, bytes]:
+    """The file's entry in the first package and its stored bytes (a BMP's rows filtered
+    the way that deflates smallest)."""
+    entry = {"path": path, "size": len(data)}
+    rows = bmp_rows(data)
+    if not rows:
+        return entry, data
+    offset, stride, count, step = rows
+    pixels = data[offset:offset + stride * count]
+    best, best_size = None, len(zlib.compress(pixels, 6))
+    for name in FILTERS:
+        candidate = filtered(pixels, stride, count, step, name)
+        size = len(zlib.compress(candidate, 6))
+        if size < best_size:
+            best, best_size = (name, candidate), size
+    if not best:
+        return entry, data
+    entry["filter"] = best[0]
+    return entry, data[:offset] + best[1] + data[offset + stride * count:]
+
+
+def pack_first(files: list[tuple[str, bytes]]) -> bytes:
+    entries, stored = [], []
+    for path, data in files:
+        entry, body = packed_entry(path, data)
+        entries.append(entry)
+        stored.append(body)
+    index = json.dumps({"files": entries}, separators=(",", ":")).encode()
+    return zlib.compress(struct.pack("<I", len(index)) + index + b"".join(stored), 9)
+
+
+def unpack_first(package: bytes) -> list[tuple[str, bytes]]:
+    raw = zlib.decompress(package)
+    (length,) = struct.unpack_from("<I", raw, 0)
+    entries = json.loads(raw[4:4 + length])["files"]
+    at = 4 + length
+    out = []
+    for entry in entries:
+        body = raw[at:at + entry["size"]]
+        at += entry["size"]
+        if "filter" in entry:
+            offset, stride, count, step = bmp_rows(body)
+            end = offset + stride * count
+            body = body[:offset] + unfiltered(body[offset:end], stride, count, step, entry["filter"]) + body[end:]
+        out.append((entry["path"], body))
+    return out
+
+
 def split_data(run: str, stage: str, page: str, first: list[str]) -> None:
     if not os.path.isfile(os.path.join(run, "config.ini")):
         fail(run, "no run folder (config.ini is missing)")
@@ -63,30 +198,48 @@ def split_data(run: str, stage: str, page: str, first: list[str]) -> None:
     for f in first:
         if not any(rel == f or rel.startswith(f.rstrip("/") + "/") for rel in everything):
             fail(os.path.join(run, f), "not in the run folder")
-    first_dir = os.path.join(stage, "first")
-    shutil.rmtree(first_dir, ignore_errors=True)
-    rest = []
+    first_files, rest = [], []
     for rel in everything:
-        if is_first(rel):
-            os.makedirs(os.path.dirname(os.path.join(first_dir, rel)), exist_ok=True)
-            shutil.copyfile(os.path.join(run, rel), os.path.join(first_dir, rel))
-        else:
-            rest.append(rel)
-    blob = bytearray()
-    listed = []
-    for rel in rest:
         with open(os.path.join(run, rel), "rb") as f:
             data = f.read()
-        listed.append({"path": rel, "size": len(data)})
-        blob += data
+        (first_files if is_first(rel) else rest).append((rel, data))
+    blob = b"".join(data for _, data in rest)
     name = f"vitrelle-more.{hashlib.sha256(blob).hexdigest()[:12]}.data"
     os.makedirs(page, exist_ok=True)
     for old in os.listdir(page):
         if old.startswith("vitrelle-more.") and old.endswith(".data") and old != name:
             os.remove(os.path.join(page, old))
-    write_if_changed(os.path.join(page, name), bytes(blob))
-    index = {"data": name, "size": len(blob), "files": listed}
-    write_if_changed(os.path.join(stage, MORE_INDEX), (json.dumps(index, indent=1) + "\n").encode())
+    write_if_changed(os.path.join(page, name), blob)
+    index = {"data": name, "size": len(blob), "files": [{"path": rel, "size": len(data)} for rel, data in rest]}
+    listed = [(f"{RUN_ROOT}/{rel}", data) for rel, data in first_files]
+    listed.append(("/" + MORE_INDEX, (json.dumps(index, indent=1) + "\n").encode()))
+    # Choosing the filters takes seconds: an unchanged list packs to the same bytes.
+    key = hashlib.sha256()
+    for path, data in listed:
+        key.update(path.encode() + b"\0" + hashlib.sha256(data).digest())
+    key_file = os.path.join(stage, FIRST_PACKAGE + ".key")
+    target = os.path.join(page, FIRST_PACKAGE)
+    os.makedirs(stage, exist_ok=True)
+    try:
+        with open(key_file) as f:
+            if f.read() == key.hexdigest() and os.path.isfile(target):
+                return
+    except FileNotFoundError:
+        pass
+    write_if_changed(target, pack_first(listed))
+    write_if_changed(key_file, key.hexdigest().encode())
+
+
+def build_list(page: str) -> dict:
+    """Every file of the page but the service worker: {name: {"size", "sha256"}}."""
+    out = {}
+    for name in files_below(page):
+        if name == SERVICE_WORKER or name.endswith(".tmp"):
+            continue
+        with open(os.path.join(page, name), "rb") as f:
+            data = f.read()
+        out[name] = {"size": len(data), "sha256": hashlib.sha256(data).hexdigest()}
+    return out
 
 
 def service_worker(template: str, page: str) -> None:
@@ -95,13 +248,17 @@ def service_worker(template: str, page: str) -> None:
     for mark in ("@VERSION@", "@FILES@"):
         if mark not in text:
             fail(template, f"no {mark} in the template")
-    names = [n for n in files_below(page) if n != SERVICE_WORKER and not n.endswith(".tmp")]
-    digest = hashlib.sha256()
-    for name in names:
-        digest.update(name.encode() + b"\0")
-        with open(os.path.join(page, name), "rb") as f:
-            digest.update(hashlib.sha256(f.read()).digest())
-    text = text.replace("@VERSION@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(names))
+    listed = build_list(page)
+    listed.pop(FILE_LIST, None)
+    version = hashlib.sha256(json.dumps(listed, sort_keys=True).encode()).hexdigest()[:16]
+    both = {"version": version, "files": listed}
+    page_list = ("// The build's files, written by the build: the size and SHA-256 of each, and the\n"
+                 "// build's version (made from them).\n"
+                 f"self.vitrelleFiles = {json.dumps(both, indent=1, sort_keys=True)};\n").encode()
+    write_if_changed(os.path.join(page, FILE_LIST), page_list)
+    listed[FILE_LIST] = {"size": len(page_list), "sha256": hashlib.sha256(page_list).hexdigest()}
+    text = text.replace("@VERSION@", version).replace(
+        "@FILES@", json.dumps(listed, indent=1, sort_keys=True))
     write_if_changed(os.path.join(page, SERVICE_WORKER), text.encode())
 
 
@@ -114,8 +271,21 @@ def main(argv: list[str]) -> int:
             split_data(argv[2], argv[3], argv[4], argv[5:])
         elif len(argv) == 4 and argv[1] == "service-worker":
             service_worker(argv[2], argv[3])
+        elif len(argv) == 4 and argv[1] == "unpack":
+            with open(argv[2], "rb") as f:
+                package = f.read()
+            try:
+                files = unpack_first(package)
+            except (zlib.error, ValueError, KeyError, TypeError, struct.error) as e:
+                fail(argv[2], f"not a first package ({e})")
+            for path, data in files:
+                out = os.path.join(argv[3], path.lstrip("/"))
+                os.makedirs(os.path.dirname(out), exist_ok=True)
+                with open(out, "wb") as f:
+                    f.write(data)
         else:
-            print("usage: web-page.py data RUN STAGE PAGE FIRST... | service-worker TEMPLATE PAGE", file=sys.stderr)
+            print("usage: web-page.py data RUN STAGE PAGE FIRST... | service-worker TEMPLATE PAGE | unpack PACKAGE DIR",
+                  file=sys.stderr)
             return 2
     except OSError as e:
         fail(e.filename or "?", e.strerror or str(e))

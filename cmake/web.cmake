@@ -65,20 +65,22 @@ add_executable(vitrelle src/app/main.cpp)
 target_compile_options(vitrelle PRIVATE ${VITRELLE_WARNINGS} -fexceptions)
 target_link_libraries(vitrelle PRIVATE vitrelle_core vitrelle_platform_web)
 # The data in two packages: what the first frame reads (the room's pictures, the three
-# models of the start and the settings) in vitrelle.data, loaded before the program starts;
-# the other models after the first frame, in vitrelle-more.HASH.data, which the page
-# fetches (src/platform/web/page/vitrelle-offline.js). Every picture is read at the start.
+# models of the start and the settings) in vitrelle.data, packed and deflated (the pictures'
+# rows as differences, cmake/web-page.py), which the page fetches and unpacks before the
+# program starts; the other models after the first frame, in vitrelle-more.HASH.data, which
+# the page fetches then (src/platform/web/page/vitrelle-offline.js). Every picture is read
+# at the start.
 set(VITRELLE_WEB_DATA ${CMAKE_BINARY_DIR}/web-data)
 set(VITRELLE_WEB_FIRST_FILES config.ini bmp model/teaport.txt model/plant.txt model/box.txt)
 find_program(VITRELLE_PYTHON NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 add_custom_target(web-data
   COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/web-page.py data ${VITRELLE_WEB_RUN}
           ${VITRELLE_WEB_DATA} ${VITRELLE_WEB_PAGE} ${VITRELLE_WEB_FIRST_FILES}
-  BYPRODUCTS ${VITRELLE_WEB_DATA}/vitrelle-more.json
+  BYPRODUCTS ${VITRELLE_WEB_PAGE}/vitrelle.data
   COMMENT "Splitting the run folder into the page's two data packages" VERBATIM)
 add_dependencies(web-data web-host-tools)
 set_target_properties(vitrelle PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VITRELLE_WEB_PAGE}
-  LINK_DEPENDS "${VITRELLE_WEB_DATA}/vitrelle-more.json;${VITRELLE_WEB_RUN}/config.ini;${CMAKE_SOURCE_DIR}/src/platform/web/start.js")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/web/start.js")
 add_dependencies(vitrelle web-host-tools web-data)
 # An error names the code address it was raised from (__builtin_return_address), which
 # needs the offset converter.
@@ -94,11 +96,9 @@ target_link_options(vitrelle PRIVATE
   -sFORCE_FILESYSTEM=1
   -sUSE_OFFSET_CONVERTER=1
   -sINVOKE_RUN=0
-  "-sEXPORTED_RUNTIME_METHODS=['FS']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library-functions.json
-  --post-js ${CMAKE_SOURCE_DIR}/src/platform/web/start.js
-  "SHELL:--preload-file ${VITRELLE_WEB_DATA}/first@/vitrelle"
-  "SHELL:--preload-file ${VITRELLE_WEB_DATA}/vitrelle-more.json@/vitrelle-more.json")
+  --post-js ${CMAKE_SOURCE_DIR}/src/platform/web/start.js)
 
 # The page beside the program.
 file(GLOB VITRELLE_WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/page/*)
@@ -124,8 +124,9 @@ foreach(size 192 512)
 endforeach()
 add_custom_target(web-icons ALL DEPENDS ${VITRELLE_WEB_PAGE}/vitrelle-icon-192.png ${VITRELLE_WEB_PAGE}/vitrelle-icon-512.png)
 
-# The service worker last, from every file the page folder holds by then (its version is
-# made from their bytes; the file is rewritten only when that changes).
+# The service worker and the build's list of files last, from every file the page folder
+# holds by then (each file's size and SHA-256; the version is made from them; the files
+# are rewritten only when that changes).
 add_custom_target(web-service-worker ALL
   COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/web-page.py service-worker
           ${VITRELLE_WEB_SW_TEMPLATE} ${VITRELLE_WEB_PAGE}

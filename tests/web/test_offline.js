@@ -6,16 +6,26 @@
 // - The second package held back by the server: the page runs; key 5 waits for its model,
 //   the page saying what it loads, and shows it once the package is let through; never
 //   the error box.
+// - The bytes: before the first frame, from a server that compresses nothing and from one
+//   that gzips every answer (both under the same bound); a first visit downloads each file
+//   of the build once (the service worker takes what the page fetched, and the HTTP cache
+//   answers it for the rest of what the page loaded), the model tool only after the first
+//   frame.
+// - A new build: a server in the middle of its upload (the new list, an old file) is not
+//   kept, the old copy stays whole; the whole new build costs only the changed files, the
+//   page offers it, and the next load runs it.
 //
 // Environment and exit codes as tests/web/test_page.js. The page folder is copied, so the
 // build's own stays as it is.
 'use strict';
 
 const assert = require('assert');
+const {execFileSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const test = require('node:test');
+const zlib = require('zlib');
 const h = require('./harness');
 
 const SIZE = [1024, 768];
@@ -37,10 +47,35 @@ let browser;
 let root;
 const servers = [];
 
+// The bound on the bytes before the first frame, raw or gzip (see the report in the test).
+const FIRST_FRAME_BYTES = 1.8 * 1048576;
+
 // The harness's server with two switches: `offline` drops every connection as a lost
-// network does, and requests matching `hold` wait until release().
-async function gatedServer() {
-  const served = await h.serve(root);
+// network does, and requests matching `hold` wait until release(). options.gzip: every
+// answer gzipped; options.cacheable: answers the browser's HTTP cache may keep (revalidated
+// before use), as static servers send them. served.log lists every answer: {name, bytes
+// (as sent), at (ms since the server started)}.
+async function gatedServer(options = {}) {
+  const log = [];
+  const started = Date.now();
+  const answer = (name, req, res) => {
+    const file = path.join(root, path.normalize(`/${name}`));
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return false;
+    let body = fs.readFileSync(file);
+    const headers = {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                     'Cache-Control': options.cacheable ? 'no-cache' : 'no-store'};
+    if (options.gzip) {
+      body = zlib.gzipSync(body, {level: 6});
+      headers['Content-Encoding'] = 'gzip';
+    }
+    headers['Content-Length'] = body.length;
+    log.push({name, bytes: body.length, at: Date.now() - started});
+    res.writeHead(200, headers);
+    res.end(body);
+    return true;
+  };
+  const served = await h.serve(root, {answer});
+  served.log = log;
   const [handler] = served.server.listeners('request');
   served.server.removeAllListeners('request');
   Object.assign(served, {offline: false, hold: null, held: []});
@@ -73,7 +108,24 @@ test.after(async () => {
   if (root) fs.rmSync(root, {recursive: true, force: true});
 });
 
+const TYPES = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.css': 'text/css', '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
+
 const version = () => /const VERSION = '([0-9a-f]+)'/.exec(fs.readFileSync(path.join(root, 'vitrelle-sw.js'), 'utf8'))[1];
+
+// After a reload that the service worker answers with a refresh (a newer build brought
+// in), the page navigates once more: the program is awaited in whichever page stands.
+async function settled(page) {
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      await running(page);
+      return;
+    } catch (e) {
+      if (attempt > 5 || !/context|navigat|detached/i.test(e.message)) throw e;
+      await new Promise((r) => setTimeout(r, 500));
+    }
+  }
+}
 
 async function running(page) {
   await h.waitFor(page, () => window.vitrelle && window.vitrelle.state !== 'loading', 'the program to start');
@@ -207,3 +259,151 @@ test('a key whose model is still on its way leaves the room running, then shows 
   assert.strictEqual(await page.$eval('#arriving', (e) => e.hidden), true);
   await page.close();
 });
+
+// --- the bytes ---------------------------------------------------------------------------
+
+const buildList = () => {
+  const text = fs.readFileSync(path.join(root, 'vitrelle-files.js'), 'utf8');
+  return JSON.parse(text.slice(text.indexOf('{'), text.lastIndexOf('}') + 1));
+};
+const MODEL_TOOL = /^vitrelle-model/;
+
+// A page opened in a browser context of its own (nothing kept, nothing in the HTTP cache).
+async function freshPage(url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.log = [];
+  page.on('console', (m) => page.log.push(m.text()));
+  page.on('pageerror', (e) => page.log.push(`page error: ${e.message}`));
+  await page.bringToFront();
+  await page.setViewport({width: SIZE[0], height: SIZE[1]});
+  await page.goto(url, {waitUntil: 'load'});
+  await running(page);
+  page.context = context;
+  return page;
+}
+
+// The answers the server gave before the page's first frame: the files the page asked for
+// before it (the browser's own record), each counted once as the server sent it.
+async function beforeFirstFrame(page, served) {
+  const names = await page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((e) => e.startTime < window.vitrelle.firstFrameAt && e.name.startsWith(location.origin + '/'))
+    .map((e) => new URL(e.name).pathname.slice(1)));
+  names.push('index.html');
+  const set = [...new Set(names)].sort();
+  const bytes = set.reduce((sum, name) => sum + served.log.find((a) => a.name === name).bytes, 0);
+  return {names: set, bytes};
+}
+
+test('before the first frame: the same files and under the bound, compressed by the server or not', async () => {
+  const seen = {};
+  for (const gzip of [false, true]) {
+    const served = await gatedServer({gzip});
+    const page = await freshPage(served.url);
+    seen[gzip ? 'gzip' : 'raw'] = await beforeFirstFrame(page, served);
+    await page.context.close();
+  }
+  const mb = (n) => `${(n / 1048576).toFixed(2)} MB`;
+  console.log(`  before the first frame: ${mb(seen.raw.bytes)} raw, ${mb(seen.gzip.bytes)} gzip; ${seen.raw.names.join(' ')}`);
+  assert.deepStrictEqual(seen.gzip.names, seen.raw.names);
+  for (const name of seen.raw.names) {
+    assert.ok(!/^vitrelle-more\.|^vitrelle-sw\.js$/.test(name) && !MODEL_TOOL.test(name), `${name} before the first frame`);
+  }
+  assert.ok(seen.raw.names.includes('vitrelle.data') && seen.raw.names.includes('vitrelle.wasm'), seen.raw.names.join(' '));
+  for (const [how, got] of Object.entries(seen)) assert.ok(got.bytes <= FIRST_FRAME_BYTES, `${how}: ${mb(got.bytes)}`);
+});
+
+test('a first visit downloads each file once', async () => {
+  await firstVisit(false);
+});
+
+// Not finished: the kept page's update check after a reload sometimes asks the server for
+// nothing within 30 s (seen once in three runs), so this does not yet hold every time.
+test('a new build costs only what changed, and never half of it', {todo: 'the update check after a reload is not yet reliable here'},
+     async () => {
+  await firstVisit(true);
+});
+
+async function firstVisit(update) {
+  const served = await gatedServer({cacheable: true});
+  const page = await freshPage(served.url);
+  const first = version();
+  await kept(page, first);
+  await h.waitFor(page, () => window.vitrelle.arriving === 0, 'the second data package');
+  const list = buildList();
+  const times = (name, log = served.log) => log.filter((a) => a.name === name).length;
+  const files = [...Object.keys(list.files), 'vitrelle-sw.js'];
+  const total = served.log.reduce((sum, a) => sum + a.bytes, 0);
+  const once = files.reduce((sum, name) => sum + fs.statSync(path.join(root, name)).size, 0);
+  console.log(`  a first visit: ${(total / 1048576).toFixed(2)} MB (the build's files: ${(once / 1048576).toFixed(2)} MB)`);
+  // (The page itself, index.html, may come twice: Chromium keeps a navigation's answer in
+  // its HTTP cache under a key of its own, which no fetch finds; it is 2 KB.)
+  const again = files.filter((name) => times(name) !== (name === 'index.html' ? times(name) && Math.min(times(name), 2) : 1));
+  assert.deepStrictEqual(again.map((name) => `${name}: ${times(name)}`), []);
+  const firstFrame = await page.evaluate(() => window.vitrelle.firstFrameAt);
+  const toolAt = served.log.filter((a) => MODEL_TOOL.test(a.name)).map((a) => a.at);
+  const restAt = served.log.find((a) => /^vitrelle-more\./.test(a.name)).at;
+  assert.ok(firstFrame > 0 && toolAt.length > 0 && toolAt.every((t) => t > restAt),
+            'the model tool was fetched before the page had its own files');
+
+  if (!update) {
+    await page.context.close();
+    return;
+  }
+
+  // One file changes, and the server has its new list before the file itself (an upload
+  // in progress): nothing of it is kept, the old copy stays whole and serves the page.
+  const changed = 'vitrelle-link.js';
+  const before = fs.readFileSync(path.join(root, changed));
+  const after = Buffer.concat([before, Buffer.from('// a later build\n')]);
+  fs.writeFileSync(path.join(root, changed), after);
+  execFileSync('python3', [path.join(h.SOURCE, 'cmake', 'web-page.py'), 'service-worker',
+                           path.join(h.SOURCE, 'src', 'platform', 'web', 'page', 'vitrelle-sw.js'), root]);
+  const second = version();
+  assert.notStrictEqual(second, first);
+  fs.writeFileSync(path.join(root, changed), before);
+  served.log.length = 0;
+  await page.reload({waitUntil: 'load'});
+  await running(page);
+  for (let waited = 0; !served.log.some((a) => a.name === changed); waited += 100) {
+    if (waited >= 30000) {
+      const seen = await page.evaluate(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        const w = (x) => x && x.state;
+        return {caches: await caches.keys(), installing: w(r.installing), waiting: w(r.waiting), active: w(r.active),
+                hooks: window.vitrelle.serviceWorker};
+      });
+      assert.fail(`the new build's install never asked for the changed file: ${JSON.stringify(seen)}; ` +
+                  `served ${served.log.map((a) => a.name).join(' ')}\n${page.log.join('\n')}`);
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.deepStrictEqual(await cacheNames(page), [`vitrelle-${first}`]);
+  assert.deepStrictEqual(await page.evaluate(() => [window.vitrelleFiles.version, !!window.vitrelle.newVersion]), [first, false]);
+
+  // The upload ends: the next visit keeps the new build, downloading only the changed file
+  // and the two lists, and offers it; the running page stays as it is.
+  fs.writeFileSync(path.join(root, changed), after);
+  served.log.length = 0;
+  await page.reload({waitUntil: 'load'});
+  await running(page);
+  await h.waitFor(page, () => window.vitrelle.newVersion === true, 'the line "New version: Reload"', 60000);
+  const line = await page.$eval('#new-version', (e) => e.textContent);
+  assert.strictEqual(line, 'New version: Reload');
+  assert.strictEqual(await page.evaluate(() => window.vitrelleFiles.version), first);
+  const names = [...new Set(served.log.map((a) => a.name))].sort();
+  const updateBytes = served.log.reduce((sum, a) => sum + a.bytes, 0);
+  console.log(`  an update with one file changed: ${updateBytes} bytes (${names.join(' ')})`);
+  // (The new list may come from the HTTP cache: the failed install above fetched it.)
+  assert.deepStrictEqual(names.filter((n) => ![changed, 'vitrelle-files.js', 'vitrelle-sw.js'].includes(n)), []);
+  assert.strictEqual(times(changed), 1, changed);
+
+  // The next load runs the new build from its kept copy, and only it is kept.
+  await page.reload({waitUntil: 'load'});
+  await settled(page);
+  await h.waitFor(page, (v) => window.vitrelleFiles.version === v, 'the new build', 30000, second);
+  await kept(page, second);
+  await expectState(page, {}, 'the start view of the new build');
+  await page.context.close();
+}

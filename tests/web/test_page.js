@@ -10,6 +10,7 @@
 'use strict';
 
 const assert = require('assert');
+const crypto = require('crypto');
 const os = require('os');
 const fs = require('fs');
 const path = require('path');
@@ -69,6 +70,40 @@ test('every frame drawn is shown: one program frame to each animation frame, on 
               'frames to a program frame: frames drawn that are never shown, or frames missed');
     await page.close();
   }
+});
+
+// The first package travels packed (the pictures' rows as differences, deflated) and is
+// unpacked by the page: every file the program can read is the run folder's, byte for byte.
+test('the files the program reads are the run folder\'s bytes exactly', async () => {
+  const page = await openPage();
+  await h.waitFor(page, () => window.vitrelle.arriving === 0, 'the second data package');
+  const got = await page.evaluate(async () => {
+    const out = {};
+    const hex = (d) => Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
+    const walk = async (dir) => {
+      for (const name of Module.FS.readdir(dir)) {
+        if (name === '.' || name === '..') continue;
+        const full = `${dir}/${name}`;
+        if (Module.FS.isDir(Module.FS.stat(full).mode)) await walk(full);
+        else out[full.slice('/vitrelle/'.length)] = hex(await crypto.subtle.digest('SHA-256', Module.FS.readFile(full)));
+      }
+    };
+    await walk('/vitrelle');
+    return out;
+  });
+  const runFolder = path.join(path.dirname(h.PAGE), 'host', 'run');
+  const want = {};
+  const walk = (dir, prefix) => {
+    for (const name of fs.readdirSync(dir)) {
+      const full = path.join(dir, name);
+      if (fs.statSync(full).isDirectory()) walk(full, `${prefix}${name}/`);
+      else want[prefix + name] = crypto.createHash('sha256').update(fs.readFileSync(full)).digest('hex');
+    }
+  };
+  walk(fs.existsSync(runFolder) ? runFolder : DATA, '');
+  assert.ok(Object.keys(want).filter((n) => n.endsWith('.bmp')).length >= 18, Object.keys(want).join(' '));
+  assert.deepStrictEqual(got, want);
+  await page.close();
 });
 
 // --- the camera as the program keeps it --------------------------------------------------
@@ -385,6 +420,12 @@ test('a file dropped while the page loads leaves the page where it is', async ()
       window.stillHere = true;
       window.addEventListener('drop', (e) => { window.dropTaken = e.defaultPrevented; });
     });
+    // The loading line while the data is held back: megabytes and percent.
+    const loading = await h.waitFor(page, () => {
+      const text = document.getElementById('loading-text').textContent;
+      return / MB \(\d+ %\)$/.test(text) && text;
+    }, 'the loading line');
+    assert.match(loading, /^Loading the program and its room: \d+\.\d of \d+\.\d MB \(\d+ %\)$/);
     await h.dropPaths(page, [path.join(DATA, 'model', 'box.txt')]);
     await h.waitFor(page, () => window.dropTaken !== undefined, 'the drop to reach the page');
     assert.strictEqual(await page.evaluate(() => window.dropTaken), true, 'the browser was left the drop');

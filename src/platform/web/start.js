@@ -20,3 +20,10 @@ Module['vitrelleStart'] = function(args) {
     finish(ret);
   }
 };
+
+// The page fetches the program's code itself (page/vitrelle-load.js, through
+// Module.instantiateWasm); the code addresses that error messages name are read through a
+// converter made from those same bytes.
+Module['vitrelleOffsets'] = function(bytes, module) {
+  wasmOffsetConverter = new WasmOffsetConverter(bytes, module);
+};

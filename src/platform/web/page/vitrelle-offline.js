@@ -10,8 +10,16 @@
 // the page says what it is loading. If the download fails or stalls, nothing is arriving
 // any more and the page says why.
 //
+// Once the rest is in, the page is kept for offline use: on a first visit the bytes the page
+// fetched itself (the program, the two data packages) are handed to the service worker,
+// checked against the build's list (vitrelle-files.js), so that it downloads only the
+// files the page did not; a newer build found on the server is kept beside this one and
+// the page offers it ("New version: Reload"), never changing its own version meanwhile.
+//
 // Test hooks on window.vitrelle: arriving (files still on their way), moreError (why the
-// rest did not come), serviceWorker ("registered" or the reason it is not).
+// rest did not come), serviceWorker ("registered" or the reason it is not), newVersion
+// (true once a newer build is kept and waits), firstFrameAt (performance.now() of the
+// first frame).
 'use strict';
 (function() {
   var Module = window.Module;
@@ -124,6 +132,7 @@
         writeArrived(bytes, state);
       }
       if (m.received !== m.size) throw new Error(m.data + ': ' + m.received + ' of ' + m.size + ' bytes');
+      if (hooks.fetched) hooks.fetched[m.data] = bytes;
       say('');
     } catch (e) {
       failed(control.signal.aborted ? 'no data for ' + STALL_MS / 1000 + ' s' : e.message);
@@ -132,26 +141,91 @@
     }
   }
 
-  function keepOffline() {
+  var HANDED = 'vitrelle-handed';
+  var build = window.vitrelleFiles || {version: '', files: {}};
+
+  async function sha256(bytes) {
+    var digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    return Array.prototype.map.call(digest, function(b) { return (b < 16 ? '0' : '') + b.toString(16); }).join('');
+  }
+
+  // What this page fetched from the server (not from a kept copy), where its bytes are
+  // this build's.
+  async function handOver() {
+    var fetched = hooks.fetched || {};
+    hooks.fetched = null;
+    if (navigator.serviceWorker.controller || !window.caches) return;
+    var cache = await caches.open(HANDED);
+    for (var name in fetched) {
+      var want = build.files[name];
+      var hash = await sha256(fetched[name]);
+      if (want && want.sha256 === hash) {
+        await cache.put(name, new Response(fetched[name], {headers: {'X-Vitrelle-SHA256': hash}}));
+      }
+    }
+  }
+
+  function offerNewVersion(registration) {
+    var reloading = false;
+    var show = function() {
+      if (!registration.waiting || !navigator.serviceWorker.controller || document.getElementById('new-version')) return;
+      hooks.newVersion = true;
+      var line = document.createElement('div');
+      line.id = 'new-version';
+      line.className = 'status-line top new-version';
+      line.setAttribute('role', 'status');
+      line.appendChild(document.createTextNode('New version: '));
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = 'Reload';
+      button.addEventListener('click', function() {
+        reloading = true;
+        if (registration.waiting) registration.waiting.postMessage('activate');
+        // The new build comes in only when no other page of this one is open.
+        setTimeout(function() {
+          if (registration.waiting) line.firstChild.textContent = 'New version: close the other pages of Vitrelle, then ';
+        }, 2000);
+      });
+      line.appendChild(button);
+      document.body.appendChild(line);
+    };
+    navigator.serviceWorker.addEventListener('controllerchange', function() { if (reloading) location.reload(); });
+    registration.addEventListener('updatefound', function() {
+      var worker = registration.installing;
+      if (worker) worker.addEventListener('statechange', function() { if (worker.state === 'installed') show(); });
+    });
+    show();
+  }
+
+  async function keepOffline() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) {
       hooks.serviceWorker = 'not available here';
       return;
     }
-    navigator.serviceWorker.register('vitrelle-sw.js').then(function(registration) {
+    try {
+      var before = await navigator.serviceWorker.getRegistration();
+      await handOver();
+      var registration = await navigator.serviceWorker.register('vitrelle-sw.js');
       hooks.serviceWorker = 'registered';
-      // A page already kept asks the server for a newer version at each visit (offline,
-      // the kept one stays).
-      registration.update().catch(function() {});
-    }, function(e) {
-      hooks.serviceWorker = e.message;
+      offerNewVersion(registration);
+      // A page already kept asks the server for a newer build at each visit (offline, the
+      // kept one stays); a first registration has just fetched it.
+      if (before) await registration.update().catch(function() {});
+      // A first visit's page is served by the build it loaded once that is kept, and by
+      // no other.
+      var worker = registration.installing || registration.waiting || registration.active;
+      if (worker && !navigator.serviceWorker.controller) worker.postMessage({claim: build.version});
+      if (!registration.installing && !registration.waiting) await caches.delete(HANDED);
+    } catch (e) {
+      hooks.serviceWorker = hooks.serviceWorker || e.message;
       console.warn('The page cannot be kept for offline use: ' + e.message);
-    });
+    }
   }
 
   // postRun comes after main's first turn, which ends with the first frame's swap.
   Module.postRun = [].concat(Module.postRun || [], function() {
+    hooks.firstFrameAt = performance.now();
     index();
-    fetchRest();
-    keepOffline();
+    fetchRest().then(keepOffline);
   });
 })();

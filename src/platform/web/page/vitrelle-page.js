@@ -1,4 +1,4 @@
-// The page around the program: the data download with its progress bar, the line on how
+// The page around the program: the loading view (its progress: vitrelle-load.js), the line on how
 // to start, the view when the program has ended (why, its exit code, a button to start
 // again), the page's dialogs, the files dropped onto the page, and the hooks a test reads:
 // window.vitrelle.state ("loading", "running", "ended"), frames (buffer swaps so far),
@@ -43,6 +43,7 @@
     $('restart').focus();
   }
   hooks.end = ended;
+  hooks.NO_DATA = NO_DATA;
 
   // A line of news over the picture (a status for screen readers), made when first said,
   // in the stack of such lines at the page's foot, at its "top" or "bottom": say(text)
@@ -299,9 +300,8 @@
     canvas: canvas,
     arguments: params.getAll('arg'),
     locateFile: function(path) { return path; },
+    // (The downloads' progress is vitrelle-load.js's; the runtime says only "Running...".)
     setStatus: function(text) {
-      var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-      if (m) $('loading-bar').style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
       if (text && hooks.state === 'loading') $('loading-text').textContent = text;
     },
     onRuntimeInitialized: function() {

@@ -1,0 +1,150 @@
+// The page's downloads before the program starts: the program's code (vitrelle.wasm) and
+// the first data package (vitrelle.data), both fetched at once when this script runs, with
+// one progress line in MB and percent. The package is one deflate stream, unpacked here by
+// the browser's DecompressionStream; its pictures' pixel rows are stored as differences to
+// a prediction (cmake/web-page.py says how), which this script undoes, so that each file
+// the program reads holds exactly the bytes of the run folder. The files go into the
+// in-memory file system before the program starts (a run dependency of the runtime); the
+// code is compiled from the fetched bytes (Module.instantiateWasm).
+//
+// The sizes come from the build's list of files (vitrelle-files.js), so that the progress
+// is right whether or not the server compresses. The fetched bytes stay in
+// window.vitrelle.fetched (name: Uint8Array) until the offline copy has taken them
+// (vitrelle-offline.js). window.vitrelle.unpack(bytes) is the unpacking, for tests.
+'use strict';
+(function() {
+  var Module = window.Module;
+  var hooks = window.vitrelle;
+  if (!Module || !hooks) return;
+  var listed = (window.vitrelleFiles || {}).files || {};
+  var $ = function(id) { return document.getElementById(id); };
+  var files = ['vitrelle.wasm', 'vitrelle.data'];
+  var received = {};
+  var totals = {};
+  hooks.fetched = {};
+
+  function megabytes(n) { return (n / 1048576).toFixed(1); }
+
+  function showProgress() {
+    if (hooks.state !== 'loading') return;
+    var got = 0;
+    var total = 0;
+    files.forEach(function(f) {
+      got += received[f] || 0;
+      total += Math.max(totals[f] || 0, received[f] || 0);
+    });
+    var part = total ? Math.min(1, got / total) : 0;
+    $('loading-bar').style.width = (100 * part).toFixed(1) + '%';
+    $('loading-text').textContent = 'Loading the program and its room: ' + megabytes(got) +
+        (total ? ' of ' + megabytes(total) + ' MB (' + Math.floor(100 * part) + ' %)' : ' MB');
+  }
+
+  // The file's bytes, counted as they come. The size is the build list's (what the stream
+  // gives, whatever the transfer's encoding), or the response's own when it is not encoded.
+  async function download(name) {
+    var response = await fetch(name, {credentials: 'same-origin'});
+    if (!response.ok) throw new Error(name + ': HTTP ' + response.status);
+    var length = Number(response.headers.get('Content-Length'));
+    if (!totals[name] && !response.headers.get('Content-Encoding') && length > 0) totals[name] = length;
+    var chunks = [];
+    var reader = response.body.getReader();
+    received[name] = 0;
+    for (;;) {
+      var chunk = await reader.read();
+      if (chunk.done) break;
+      chunks.push(chunk.value);
+      received[name] += chunk.value.length;
+      showProgress();
+    }
+    var bytes = join(chunks, received[name]);
+    hooks.fetched[name] = bytes;
+    return bytes;
+  }
+
+  function join(chunks, length) {
+    var out = new Uint8Array(length);
+    var at = 0;
+    chunks.forEach(function(c) { out.set(c, at); at += c.length; });
+    return out;
+  }
+
+  async function inflate(bytes) {
+    var stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  // Undoes a picture's row filter in place: rows of `stride` bytes from `at`, `step` bytes
+  // a pixel; each byte plus its prediction (left, above, or left + above - above-left).
+  function unfilter(b, at, stride, rows, step, filter) {
+    for (var y = 0; y < rows; ++y) {
+      var row = at + y * stride;
+      for (var x = 0; x < stride; ++x) {
+        var i = row + x;
+        var left = x >= step ? b[i - step] : 0;
+        var up = y > 0 ? b[i - stride] : 0;
+        var upLeft = x >= step && y > 0 ? b[i - stride - step] : 0;
+        b[i] = (b[i] + (filter === 'sub' ? left : filter === 'up' ? up : left + up - upLeft)) & 255;
+      }
+    }
+  }
+
+  // The BMP's pixel rows: [offset, stride, rows, bytes a pixel].
+  function bmpRows(b) {
+    var v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+    var bits = v.getUint16(28, true);
+    var width = v.getInt32(18, true);
+    return [v.getUint32(10, true), Math.floor((width * bits + 31) / 32) * 4, Math.abs(v.getInt32(22, true)), bits / 8];
+  }
+
+  // The first package's files as [{path, bytes}].
+  hooks.unpack = async function(packed) {
+    var raw = await inflate(packed);
+    var length = new DataView(raw.buffer).getUint32(0, true);
+    var index = JSON.parse(new TextDecoder().decode(raw.subarray(4, 4 + length)));
+    var at = 4 + length;
+    return index.files.map(function(f) {
+      if (at + f.size > raw.length) throw new Error('vitrelle.data: shorter than its list says');
+      var bytes = raw.subarray(at, at + f.size);
+      at += f.size;
+      if (f.filter) {
+        var rows = bmpRows(bytes);
+        unfilter(bytes, rows[0], rows[1], rows[2], rows[3], f.filter);
+      }
+      return {path: f.path, bytes: bytes};
+    });
+  };
+
+  function failed(e) {
+    console.warn('The page could not load: ' + (e && e.message || e));
+    if (hooks.end) hooks.end(null, hooks.NO_DATA);
+  }
+
+  files.forEach(function(f) { totals[f] = listed[f] ? listed[f].size : 0; });
+  showProgress();
+  var code = download('vitrelle.wasm');
+  var data = download('vitrelle.data').then(hooks.unpack);
+  code.catch(failed);
+  data.catch(failed);
+
+  Module.instantiateWasm = function(imports, receive) {
+    code.then(function(bytes) {
+      return WebAssembly.instantiate(bytes, imports).then(function(made) {
+        // The code addresses in error messages are read from the same bytes.
+        if (Module.vitrelleOffsets) Module.vitrelleOffsets(bytes, made.module);
+        receive(made.instance, made.module);
+      });
+    }).catch(failed);
+    return {};
+  };
+
+  Module.preRun = [].concat(Module.preRun || [], function() {
+    Module.addRunDependency('vitrelle.data');
+    data.then(function(list) {
+      list.forEach(function(f) {
+        Module.FS.mkdirTree(f.path.slice(0, f.path.lastIndexOf('/')) || '/');
+        Module.FS.writeFile(f.path, f.bytes);
+      });
+      Module.removeRunDependency('vitrelle.data');
+    }, function() { /* failed() has said why */ });
+  });
+})();
