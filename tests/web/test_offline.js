@@ -237,10 +237,13 @@ test('a key whose model is still on its way leaves the room running, then shows 
     return line && !line.hidden && line.textContent;
   }, 'the page to say it is loading');
   assert.match(said, /^Loading model\/torus_knot\.txt\u2026 \d+\u00a0%$/);
-  // Meanwhile the room runs, with the start model, and the keys work (H, and back).
+  // Meanwhile the room runs, with the start model, and the keys work (H, and back). (A
+  // frozen room draws no frame; the software renderer on a busy two-core machine, each
+  // frame paced by an animation frame, draws a few a second.)
   const before = (await h.pageState(page)).frames;
-  await new Promise((r) => setTimeout(r, 1000));
-  assert.ok((await h.pageState(page)).frames - before >= 10, 'the room froze while the model came');
+  await new Promise((r) => setTimeout(r, 2000));
+  const drawn = (await h.pageState(page)).frames - before;
+  assert.ok(drawn >= 4, `the room froze while the model came: ${drawn} frames in two seconds`);
   await expectState(page, {}, 'the start model while key 5\'s comes');
   await page.keyboard.down('KeyH');
   await h.nextFrames(page, 2);
