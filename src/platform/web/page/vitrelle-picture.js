@@ -99,7 +99,9 @@
       button.textContent = b[0];
       button.className = 'picture-' + b[1];
       button.hidden = b[1] === 'share' && !canShareFiles();
-      button.addEventListener('click', ask(b[1]));
+      // A tap works while other fingers hold the stick or look, as on the other controls.
+      if (hooks.onPress) hooks.onPress(button, ask(b[1]));
+      else button.addEventListener('click', ask(b[1]));
       parent.appendChild(button);
     });
   }
