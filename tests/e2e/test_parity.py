@@ -422,34 +422,44 @@ def pointer_leaves(run: Run) -> None:
     # Before any click the window has no capture: the pointer jumping out to (900, 240) sends
     # the window nothing. The next frame turns by (320 - 900) div 20 = -29 and puts the pointer
     # back at (320, 240), inside: a mouse move there turns 0 and wraps the heading.
-    run.session.mouse_move(900, 240, sync=False)
     if not isinstance(run.program, Windows):
+        run.session.mouse_move(900, 240, sync=False)
         run.expect(State(camera=turn(START_CAMERA, [(tdiv(320 - 900, 20), True)])), "pointer out to the right")
         return
     # Wine answers a cursor query from its own record of the last put-back, and asks X only
     # when that record is more than 100 ms old; the put-back to where Wine believes the
     # cursor already is does not move the X pointer. So under Wine the pointer stays out
-    # there, and every frame that comes more than 100 ms after the one before (a screenshot
-    # holds the X server that long) turns by -29 once more. Windows turns once. The case
-    # waits for the first turn (making such a pause itself if none comes), brings the
-    # pointer back to the fixed point, where every later query turns by 0, and then holds
-    # the exe to a view that stays: -29 a whole number of times, at least once.
+    # there, and every frame that comes more than 100 ms after the one before turns by -29
+    # once more: on a busy machine, every frame. Windows turns once. So the exe is let run
+    # with the pointer out only for a moment at a time, and is stopped while the pointer goes
+    # out and while it comes back to the fixed point (where every later query turns by 0),
+    # until the view has turned; then it must stay at -29 a whole number of times.
     turns = [State(camera=turn(START_CAMERA, [(tdiv(320 - 900, 20), True)] * k)) for k in range(1, 13)]
     band = run.band()
-    wants = [run.reference_band(st, band) for st in turns]
-    deadline = time.monotonic() + 20.0
+    start = run.reference_band(State(), band)
+    assert run.process is not None
+    pid = run.process.pid
+    deadline = time.monotonic() + 30.0
     while True:
-        crop = run.session.screenshot().crop(band)
-        if any(differing(crop, want) <= PIXEL_SHARE for want in wants):
-            break
-        if time.monotonic() > deadline:
-            run.fail(turns[0], "pointer out to the right (Wine)", "never turned")
-        assert run.process is not None
-        os.kill(run.process.pid, signal.SIGSTOP)
-        time.sleep(0.2)
-        os.kill(run.process.pid, signal.SIGCONT)
-        time.sleep(0.2)
-    place_pointer(run.session, 320, 240)
+        os.kill(pid, signal.SIGSTOP)
+        place_pointer(run.session, 900, 240)
+        time.sleep(0.15)  # the exe's record of the cursor is older than 100 ms when it goes on
+        os.kill(pid, signal.SIGCONT)
+        time.sleep(0.25)
+        os.kill(pid, signal.SIGSTOP)
+        place_pointer(run.session, 320, 240)
+        time.sleep(0.15)
+        os.kill(pid, signal.SIGCONT)
+        waited = time.monotonic() + 2.0
+        while time.monotonic() < waited:
+            if differing(run.session.screenshot().crop(band), start) > PIXEL_SHARE:
+                break
+            time.sleep(0.1)
+        else:
+            if time.monotonic() > deadline:
+                run.fail(turns[0], "pointer out to the right (Wine)", "never turned")
+            continue
+        break
     run.expect_one_of(turns, "pointer out to the right, then back at the fixed point (Wine)")
 
 

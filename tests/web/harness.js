@@ -106,14 +106,16 @@ async function nextFrames(page, count = 3, timeoutMs = 60000) {
 
 // The browser's animation frames and the program's frames (buffer swaps) counted side by
 // side in the page for about ms milliseconds: {animation, program, seconds}.
-function framePacing(page, ms) {
-  return page.evaluate((span) => new Promise((resolve) => {
+function framePacing(page, ms, atLeast = 0, limitMs = 10 * ms) {
+  // Counts animation frames and program frames over ms; when atLeast is given, goes on until
+  // that many animation frames came (a busy machine may run few in ms), up to limitMs.
+  return page.evaluate(([span, least, limit]) => new Promise((resolve) => {
     let animation = 0;
     let f0 = 0;
     let t0 = 0;
     const count = (t) => {
       if (animation === 0) [f0, t0] = [window.vitrelle.frames, t];
-      if (t - t0 < span) {
+      if (t - t0 < span || (animation < least && t - t0 < limit)) {
         ++animation;
         requestAnimationFrame(count);
       } else {
@@ -121,7 +123,7 @@ function framePacing(page, ms) {
       }
     };
     requestAnimationFrame(count);
-  }), ms);
+  }), [ms, atLeast, limitMs]);
 }
 
 // The canvas as {width, height, data: RGBA Buffer}, top row first.

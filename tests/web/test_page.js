@@ -59,13 +59,15 @@ test('the start view, each digit, H and F1 look as vitrelle-shot draws them', as
 test('every frame drawn is shown: one program frame to each animation frame, on a desktop and a phone', async () => {
   for (const viewport of [{width: 1024, height: 768}, {width: 390, height: 844}]) {
     const page = await h.openRunningPage(run, {viewport});
-    const got = await h.framePacing(page, 3000);
+    const got = await h.framePacing(page, 3000, 20, 40000);
     const ratio = got.animation / got.program;
     console.log(`  ${viewport.width} x ${viewport.height}: ${got.animation} animation frames, ${got.program} ` +
                 `program frames in ${got.seconds.toFixed(1)} s (${ratio.toFixed(2)})`);
     // (The program draws one frame in each animation frame; the first and the last of the
-    // span may fall either side.)
-    assert.ok(got.program >= 10, `${viewport.width} x ${viewport.height}: only ${got.program} frames in 3 s`);
+    // span may fall either side. A machine busy with other work may run few animation
+    // frames, so the count goes on until there are twenty.)
+    assert.ok(got.program >= 18, `${viewport.width} x ${viewport.height}: only ${got.program} frames in ` +
+              `${got.seconds.toFixed(1)} s`);
     assert.ok(ratio >= 0.9 && ratio <= 1.1, `${viewport.width} x ${viewport.height}: ${ratio.toFixed(2)} animation ` +
               'frames to a program frame: frames drawn that are never shown, or frames missed');
     await page.close();
