@@ -16,14 +16,15 @@ from __future__ import annotations
 import argparse
 import math
 import os
-import re
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from benchx import FramedRun, start_xvfb, stop_xvfb  # noqa: E402
 
 TIMEOUT = 300.0
 
@@ -60,25 +61,6 @@ def write_sphere(path: Path, triangles: int) -> int:
     return count
 
 
-def start_xvfb() -> tuple[subprocess.Popen, str]:
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    deadline = time.monotonic() + 15
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    if not number.strip():
-        xvfb.kill()
-        raise SystemExit("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
-
-
 def tools_running(session: int) -> bool:
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit():
@@ -95,41 +77,22 @@ def tools_running(session: int) -> bool:
 
 
 def one_run(build: Path, model: Path, display: str) -> tuple[float, int, float]:
-    data = Path(tempfile.mkdtemp(prefix="vitrelle-import-frames-"))
-    try:
-        shutil.copytree(build / "run", data, dirs_exist_ok=True)
-        (data / "config.ini").write_text("[MAIN]\nfulscreen=0\nwidth=640\nheight=480\nleft=0\ntop=0\n")
-        env = dict(os.environ, DISPLAY=display, VITRELLE_FRAME_GAPS="1")
-        env.pop("WAYLAND_DISPLAY", None)
-        started = time.monotonic()
-        program = subprocess.Popen([str(build / "vitrelle"), str(model)], cwd=data, env=env, start_new_session=True,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        try:
-            # The tool starts with the first frames; then it must end.
-            seen = False
-            while time.monotonic() - started < TIMEOUT:
-                running = tools_running(program.pid)
-                seen = seen or running
-                if (seen and not running) or program.poll() is not None:
-                    break
-                if not seen and time.monotonic() - started > 20:
-                    raise SystemExit("the model tool never ran")
-                time.sleep(0.05)
-            took = time.monotonic() - started
-            time.sleep(1.0)  # a few frames with the model
-            program.send_signal(signal.SIGTERM)
-            _, err = program.communicate(timeout=20)
-        finally:
-            if program.poll() is None:
-                program.kill()
-                program.wait()
-        text = err.decode(errors="replace")
-        m = re.search(r"(\d+) frames during imports, longest gap ([\d.]+) ms", text)
-        if not m:
-            raise SystemExit(f"no figure from the program: {text!r}")
-        return float(m.group(2)), int(m.group(1)), took
-    finally:
-        shutil.rmtree(data, ignore_errors=True)
+    started = time.monotonic()
+    with FramedRun(build, display, (640, 480), [str(model)], prefix="vitrelle-import-frames-") as run:
+        # The tool starts with the first frames; then it must end.
+        seen = False
+        while time.monotonic() - started < TIMEOUT:
+            running = tools_running(run.program.pid)
+            seen = seen or running
+            if (seen and not running) or run.program.poll() is not None:
+                break
+            if not seen and time.monotonic() - started > 20:
+                raise SystemExit("the model tool never ran")
+            time.sleep(0.05)
+        took = time.monotonic() - started
+        time.sleep(1.0)  # a few frames with the model
+        frames, gap, _ = run.close()
+    return gap, frames, took
 
 
 def main() -> int:
@@ -153,8 +116,7 @@ def main() -> int:
         print(f"longest gap over {args.runs} runs: {worst:.1f} ms", flush=True)
     finally:
         if xvfb is not None:
-            xvfb.terminate()
-            xvfb.wait(timeout=10)
+            stop_xvfb(xvfb)
         shutil.rmtree(work, ignore_errors=True)
     return 0
 

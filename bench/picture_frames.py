@@ -18,9 +18,7 @@ from __future__ import annotations
 
 import argparse
 import os
-import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -29,24 +27,16 @@ from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from import_frames import start_xvfb  # noqa: E402
+from benchx import FramedRun, start_xvfb, stop_xvfb  # noqa: E402
 
 TIMEOUT = 60.0
 
 
 def one_run(build: Path, display: str) -> tuple[float, float, int, float]:
-    data = Path(tempfile.mkdtemp(prefix="vitrelle-picture-frames-"))
+    home = Path(tempfile.mkdtemp(prefix="vitrelle-picture-frames-home-"))
     try:
-        shutil.copytree(build / "run", data / "run", dirs_exist_ok=True)
-        (data / "run" / "config.ini").write_text("[MAIN]\nfulscreen=0\nwidth=1024\nheight=768\nleft=0\ntop=0\n")
-        home = data / "home"
-        home.mkdir()
-        env = dict(os.environ, DISPLAY=display, VITRELLE_FRAME_GAPS="1", HOME=str(home),
-                   XDG_CONFIG_HOME=str(home / ".config"))
-        env.pop("WAYLAND_DISPLAY", None)
-        program = subprocess.Popen([str(build / "vitrelle")], cwd=data / "run", env=env, start_new_session=True,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        try:
+        env = {"HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config")}
+        with FramedRun(build, display, (1024, 768), env=env, prefix="vitrelle-picture-frames-") as run:
             xenv = dict(os.environ, DISPLAY=display)
             deadline = time.monotonic() + TIMEOUT
             window = ""
@@ -70,19 +60,10 @@ def one_run(build: Path, display: str) -> tuple[float, float, int, float]:
                 raise SystemExit("no picture was saved")
             took = time.monotonic() - pressed
             time.sleep(5.0)  # the line shows for 4 s
-            program.send_signal(signal.SIGTERM)
-            _, err = program.communicate(timeout=20)
-        finally:
-            if program.poll() is None:
-                program.kill()
-                program.wait()
-        text = err.decode(errors="replace")
-        m = re.search(r"(\d+) frames during imports, longest gap ([\d.]+) ms, mean ([\d.]+) ms", text)
-        if not m:
-            raise SystemExit(f"no figure from the program: {text!r}")
-        return float(m.group(2)), float(m.group(3)), int(m.group(1)), took
+            frames, gap, mean = run.close()
+        return gap, mean, frames, took
     finally:
-        shutil.rmtree(data, ignore_errors=True)
+        shutil.rmtree(home, ignore_errors=True)
 
 
 def main() -> int:
@@ -100,8 +81,7 @@ def main() -> int:
                   f"longest gap {gap:.1f} ms, mean {mean:.1f} ms ({gap / mean:.2f} frame times)", flush=True)
         print(f"worst over {args.runs} runs: {worst:.2f} frame times", flush=True)
     finally:
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
+        stop_xvfb(xvfb)
     return 0
 
 

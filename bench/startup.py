@@ -14,7 +14,6 @@ from __future__ import annotations
 import argparse
 import ctypes
 import os
-import select
 import shutil
 import signal
 import statistics
@@ -23,6 +22,10 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from benchx import start_xvfb, stop_xvfb  # noqa: E402
 
 SCREEN = (1024, 768)
 ROW_Y = SCREEN[1] * 3 // 4  # the floor in front of the plate
@@ -63,24 +66,6 @@ class ScreenRow:
 
     def close(self) -> None:
         self.x.XCloseDisplay(self.dpy)
-
-
-def start_xvfb() -> tuple[subprocess.Popen, str]:
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp",
-         "-br", "-noreset"],
-        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    os.close(write_fd)
-    number = b""
-    deadline = time.monotonic() + 15
-    while not number.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([read_fd], [], [], left)[0]:
-            raise RuntimeError("Xvfb did not start")
-        number += os.read(read_fd, 16)
-    os.close(read_fd)
-    return xvfb, ":" + number.decode().strip()
 
 
 def one_run(exe: Path, data: Path, display: str, row: ScreenRow) -> float:
@@ -126,7 +111,7 @@ def main() -> int:
     xvfb = None
     try:
         shutil.copytree(run, data, dirs_exist_ok=True)
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb(f"{SCREEN[0]}x{SCREEN[1]}")
         row = ScreenRow(display)
         times = []
         one_run(exe, data, display, row)  # a first, cold run warms the file cache and is not counted
@@ -139,8 +124,7 @@ def main() -> int:
               f"(min {min(times) * 1000:.1f}, max {max(times) * 1000:.1f})")
     finally:
         if xvfb is not None:
-            os.killpg(xvfb.pid, signal.SIGTERM)
-            xvfb.wait(timeout=10)
+            stop_xvfb(xvfb)
         shutil.rmtree(data, ignore_errors=True)
     return 0
 
