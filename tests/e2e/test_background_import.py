@@ -109,20 +109,7 @@ def tool_processes(run: parity.Run) -> list[int]:
     """Every running model tool and reader of this run's program (the reader is a fork of the
     tool on Linux, a process of the same exe under Wine), told from others' by the temporary
     folder in their environment."""
-    marker = f"TMPDIR={run.slow.temp}".encode()  # type: ignore[attr-defined]
-    found = []
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            argv = (entry / "cmdline").read_bytes().split(b"\0")
-            state = (entry / "stat").read_text().rsplit(")", 1)[1].split()[0]
-            environ = (entry / "environ").read_bytes().split(b"\0")
-        except OSError:
-            continue
-        if state != "Z" and marker in environ and any(b"vitrelle-model" in a for a in argv[:2]):
-            found.append(int(entry.name))
-    return found
+    return exe_processes(run, b"vitrelle-model")
 
 
 def start_slow(session: xh.XSession, program: parity.Program, delay_ms: int, write_delay_ms: int = 0) -> parity.Run:
