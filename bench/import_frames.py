@@ -76,7 +76,7 @@ def tools_running(session: int) -> bool:
     return False
 
 
-def one_run(build: Path, model: Path, display: str) -> tuple[float, int, float]:
+def one_run(build: Path, model: Path, display: str) -> tuple[float, float, int, float]:
     started = time.monotonic()
     with FramedRun(build, display, (640, 480), [str(model)], prefix="vitrelle-import-frames-") as run:
         # The tool starts with the first frames; then it must end.
@@ -91,8 +91,8 @@ def one_run(build: Path, model: Path, display: str) -> tuple[float, int, float]:
             time.sleep(0.05)
         took = time.monotonic() - started
         time.sleep(1.0)  # a few frames with the model
-        frames, gap, _ = run.close()
-    return gap, frames, took
+        frames, gap, mean = run.close()
+    return gap, mean, frames, took
 
 
 def main() -> int:
@@ -110,9 +110,10 @@ def main() -> int:
         xvfb, display = start_xvfb()
         worst = 0.0
         for n in range(args.runs):
-            gap, frames, took = one_run(args.build, model, display)
+            gap, mean, frames, took = one_run(args.build, model, display)
             worst = max(worst, gap)
-            print(f"run {n + 1}: import {took:.2f} s, {frames} frames during it, longest gap {gap:.1f} ms", flush=True)
+            print(f"run {n + 1}: import {took:.2f} s, {frames} frames during it, longest gap {gap:.1f} ms, "
+                  f"mean {mean:.1f} ms", flush=True)
         print(f"longest gap over {args.runs} runs: {worst:.1f} ms", flush=True)
     finally:
         if xvfb is not None:
