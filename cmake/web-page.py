@@ -315,7 +315,8 @@ def split_data(run: str, stage: str, page: str, first: list[str]) -> None:
     listed = [(f"{RUN_ROOT}/{rel}", data) for rel, data in first_files]
     listed.append(("/" + MORE_INDEX, (json.dumps(index, indent=1) + "\n").encode()))
     # Choosing the filters takes seconds: an unchanged list packs to the same bytes.
-    key = hashlib.sha256()
+    # The way of packing is part of the key: a package packed another way is packed again.
+    key = hashlib.sha256(" ".join(("webp", *CWEBP, "filters", *FILTERS)).encode())
     for path, data in listed:
         key.update(path.encode() + b"\0" + hashlib.sha256(data).digest())
     key_file = os.path.join(stage, FIRST_PACKAGE + ".key")
