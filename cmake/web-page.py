@@ -19,14 +19,24 @@
 
 The first package is one deflate stream (zlib format, as the browser's
 DecompressionStream('deflate') reads it) of: a 4-byte little-endian length, that many
-bytes of JSON ({"files": [{"path", "size", "filter"?}]}, paths absolute in the page's file
-system), then each file's bytes in that order. A 24- or 32-bit BMP's pixel rows are stored
-as the differences to a prediction from the pixels already written ("filter": "sub" the
-pixel to the left, "up" the one above, "grad" left + above - above-left; each byte mod
-256, the first row and column predicted from zeros), whichever packs smallest; its header
-and anything after the rows stay as they are. Undoing that gives the same bytes exactly.
+bytes of JSON ({"files": [{"path", "size", "filter"? or "webp"?}]}, paths absolute in the
+page's file system), then each file's stored bytes in that order. A BMP's header and
+anything after its pixel rows are stored as they are; the rows themselves, whichever
+packs smallest:
+  - "webp": N: a 24-bit BMP's rows (no padding, or padding of zeros) as a lossless WebP
+    of N bytes (cwebp -lossless -exact), its pixel rows in the order the file stores them;
+    the browser decodes it (cmake's vitrelle-load.js) and writes the rows back. The stored
+    file is then size - stride * rows + N bytes long.
+  - "filter": the rows of a 24- or 32-bit BMP as the differences to a prediction from the
+    pixels already written ("sub" the pixel to the left, "up" the one above, "grad" left
+    + above - above-left; each byte mod 256, the first row and column predicted from
+    zeros).
+  - neither: the bytes as they are.
+Undoing either gives the same bytes exactly. The WebP pictures are kept in STAGE/webp by
+the hash of their rows, so that an unchanged picture is not encoded again (cwebp at its
+best effort takes seconds a picture); `unpack` decodes them with dwebp (Debian's webp).
 
-Standard library only; the same inputs give the same bytes.
+The same inputs give the same bytes.
 """
 
 from __future__ import annotations
@@ -34,9 +44,13 @@ from __future__ import annotations
 import hashlib
 import json
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
+from concurrent.futures import ThreadPoolExecutor
 
 SERVICE_WORKER = "vitrelle-sw.js"
 FILE_LIST = "vitrelle-files.js"
@@ -44,6 +58,7 @@ MORE_INDEX = "vitrelle-more.json"
 FIRST_PACKAGE = "vitrelle.data"
 RUN_ROOT = "/vitrelle"
 FILTERS = ("sub", "up", "grad")
+CWEBP = ("cwebp", "-quiet", "-lossless", "-exact", "-z", "9", "-metadata", "none")
 
 
 def fail(path: str, message: str) -> None:
@@ -142,35 +157,108 @@ def unfiltered(stored: bytes, stride: int, rows: int, step: int, name: str) -> b
     return bytes(out)
 
 
-def packed_entry(path: str, data: bytes) -> tuple[dict, bytes]:
-    """The file's entry in the first package and its stored bytes (a BMP's rows filtered
-    the way that deflates smallest)."""
+def _ppm_rows(data: bytes) -> bytes | None:
+    """A 24-bit BMP's pixel rows as a binary PPM (RGB, the rows in the file's order), when
+    the rows' padding holds only zeros, which is what writing the decoded rows back gives;
+    else None."""
+    rows = bmp_rows(data)
+    if not rows or rows[3] != 3:
+        return None
+    offset, stride, count, _ = rows
+    width = struct.unpack_from("<i", data, 18)[0]
+    used = width * 3
+    pixels = bytearray()
+    for y in range(count):
+        row = data[offset + y * stride:offset + (y + 1) * stride]
+        if any(row[used:]):
+            return None
+        rgb = bytearray(used)
+        rgb[0::3], rgb[1::3], rgb[2::3] = row[2:used:3], row[1:used:3], row[0:used:3]
+        pixels += rgb
+    return b"P6\n%d %d\n255\n" % (width, count) + bytes(pixels)
+
+
+def webp_of(ppm: bytes, cache: str | None) -> bytes:
+    """The lossless WebP of a PPM, from the cache when it holds it."""
+    key = hashlib.sha256(b"\0".join(a.encode() for a in CWEBP) + b"\0" + ppm).hexdigest()
+    kept = os.path.join(cache, key + ".webp") if cache else None
+    if kept and os.path.isfile(kept):
+        with open(kept, "rb") as f:
+            return f.read()
+    if not shutil.which(CWEBP[0]):
+        fail(CWEBP[0], "not found: the pictures travel as WebP (the package webp, scripts/install-deps.sh web)")
+    with tempfile.TemporaryDirectory() as tmp:
+        src, out = os.path.join(tmp, "in.ppm"), os.path.join(tmp, "out.webp")
+        with open(src, "wb") as f:
+            f.write(ppm)
+        done = subprocess.run([*CWEBP, src, "-o", out], capture_output=True, text=True)
+        if done.returncode != 0:
+            fail(CWEBP[0], done.stderr.strip() or f"exit {done.returncode}")
+        with open(out, "rb") as f:
+            webp = f.read()
+    if kept:
+        os.makedirs(cache, exist_ok=True)
+        write_if_changed(kept, webp)
+    return webp
+
+
+def packed_entry(path: str, data: bytes, cache: str | None = None) -> tuple[dict, bytes]:
+    """The file's entry in the first package and its stored bytes (a BMP's rows as a WebP
+    or filtered, the way that packs smallest)."""
     entry = {"path": path, "size": len(data)}
     rows = bmp_rows(data)
     if not rows:
         return entry, data
     offset, stride, count, step = rows
-    pixels = data[offset:offset + stride * count]
-    best, best_size = None, len(zlib.compress(pixels, 6))
+    end = offset + stride * count
+    pixels = data[offset:end]
+    best, best_size = None, len(zlib.compress(pixels, 9))
     for name in FILTERS:
         candidate = filtered(pixels, stride, count, step, name)
-        size = len(zlib.compress(candidate, 6))
+        size = len(zlib.compress(candidate, 9))
         if size < best_size:
-            best, best_size = (name, candidate), size
+            best, best_size = ("filter", name, candidate), size
+    ppm = _ppm_rows(data)
+    if ppm is not None:
+        webp = webp_of(ppm, cache)
+        if len(webp) < best_size:
+            best = ("webp", len(webp), webp)
     if not best:
         return entry, data
-    entry["filter"] = best[0]
-    return entry, data[:offset] + best[1] + data[offset + stride * count:]
+    entry[best[0]] = best[1]
+    return entry, data[:offset] + best[2] + data[end:]
 
 
-def pack_first(files: list[tuple[str, bytes]]) -> bytes:
-    entries, stored = [], []
-    for path, data in files:
-        entry, body = packed_entry(path, data)
-        entries.append(entry)
-        stored.append(body)
+def pack_first(files: list[tuple[str, bytes]], cache: str | None = None) -> bytes:
+    # The pictures are encoded two at a time (cwebp runs beside this script).
+    with ThreadPoolExecutor(max_workers=2) as pool:
+        packed = list(pool.map(lambda f: packed_entry(f[0], f[1], cache), files))
+    entries = [entry for entry, _ in packed]
     index = json.dumps({"files": entries}, separators=(",", ":")).encode()
-    return zlib.compress(struct.pack("<I", len(index)) + index + b"".join(stored), 9)
+    return zlib.compress(struct.pack("<I", len(index)) + index + b"".join(body for _, body in packed), 9)
+
+
+def _webp_rows(webp: bytes, width: int, count: int, stride: int) -> bytes:
+    """The BMP rows of a WebP made by _ppm_rows, decoded by dwebp."""
+    with tempfile.TemporaryDirectory() as tmp:
+        src, out = os.path.join(tmp, "in.webp"), os.path.join(tmp, "out.ppm")
+        with open(src, "wb") as f:
+            f.write(webp)
+        done = subprocess.run(["dwebp", "-quiet", "-ppm", src, "-o", out], capture_output=True, text=True)
+        if done.returncode != 0:
+            raise ValueError(f"dwebp: {done.stderr.strip() or done.returncode}")
+        with open(out, "rb") as f:
+            ppm = f.read()
+    header = b"P6\n%d %d\n255\n" % (width, count)
+    if not ppm.startswith(header) or len(ppm) != len(header) + width * 3 * count:
+        raise ValueError("a picture of another size than its header says")
+    rgb = ppm[len(header):]
+    out = bytearray(stride * count)
+    for y in range(count):
+        line = rgb[y * width * 3:(y + 1) * width * 3]
+        at = y * stride
+        out[at:at + width * 3:3], out[at + 1:at + width * 3:3], out[at + 2:at + width * 3:3] = line[2::3], line[1::3], line[0::3]
+    return bytes(out)
 
 
 def unpack_first(package: bytes) -> list[tuple[str, bytes]]:
@@ -180,8 +268,21 @@ def unpack_first(package: bytes) -> list[tuple[str, bytes]]:
     at = 4 + length
     out = []
     for entry in entries:
-        body = raw[at:at + entry["size"]]
-        at += entry["size"]
+        if "webp" in entry:
+            head = raw[at:at + 54]
+            offset = struct.unpack_from("<I", head, 10)[0]
+            width, height = struct.unpack_from("<ii", head, 18)
+            stride, count = (width * 3 + 3) // 4 * 4, abs(height)
+            stored = entry["size"] - stride * count + entry["webp"]
+            body = raw[at:at + stored]
+            at += stored
+            webp = body[offset:offset + entry["webp"]]
+            body = body[:offset] + _webp_rows(webp, width, count, stride) + body[offset + entry["webp"]:]
+        else:
+            body = raw[at:at + entry["size"]]
+            at += entry["size"]
+        if len(body) != entry["size"]:
+            raise ValueError(f"{entry['path']}: shorter than its list says")
         if "filter" in entry:
             offset, stride, count, step = bmp_rows(body)
             end = offset + stride * count
@@ -214,7 +315,8 @@ def split_data(run: str, stage: str, page: str, first: list[str]) -> None:
     listed = [(f"{RUN_ROOT}/{rel}", data) for rel, data in first_files]
     listed.append(("/" + MORE_INDEX, (json.dumps(index, indent=1) + "\n").encode()))
     # Choosing the filters takes seconds: an unchanged list packs to the same bytes.
-    key = hashlib.sha256()
+    # The way of packing is part of the key: a package packed another way is packed again.
+    key = hashlib.sha256(" ".join(("webp", *CWEBP, "filters", *FILTERS)).encode())
     for path, data in listed:
         key.update(path.encode() + b"\0" + hashlib.sha256(data).digest())
     key_file = os.path.join(stage, FIRST_PACKAGE + ".key")
@@ -226,7 +328,7 @@ def split_data(run: str, stage: str, page: str, first: list[str]) -> None:
                 return
     except FileNotFoundError:
         pass
-    write_if_changed(target, pack_first(listed))
+    write_if_changed(target, pack_first(listed, os.path.join(stage, "webp")))
     write_if_changed(key_file, key.hexdigest().encode())
 
 

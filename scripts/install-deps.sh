@@ -9,8 +9,9 @@ packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base
   libgl-dev libglu1-mesa-dev libstb-dev libosmesa6-dev libassimp-dev libmeshoptimizer-dev)
 if [ "$mode" = web ]; then
-  # Emscripten and its optimizer; the web build also builds host tools with the run set.
-  packages+=(emscripten binaryen python3)
+  # Emscripten and its optimizer; the web build also builds host tools with the run set,
+  # and packs the pictures as lossless WebP (cwebp).
+  packages+=(emscripten binaryen python3 webp)
   command -v node >/dev/null || packages+=(nodejs)
 fi
 if [ "$mode" = test ]; then
@@ -20,7 +21,7 @@ if [ "$mode" = test ]; then
     sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
     libutfcpp-dev libz-mingw-w64-dev xz-utils python3-gi gir1.2-gtk-3.0
-    emscripten binaryen chromium)
+    emscripten binaryen webp chromium)
   # The page's tests drive Chromium from Node.js; a machine whose Node.js came without
   # npm takes Debian's.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

@@ -1,9 +1,10 @@
 // The page's downloads before the program starts: the program's code (vitrelle.wasm) and
 // the first data package (vitrelle.data), both fetched at once when this script runs, with
 // one progress line in MB and percent. The package is one deflate stream, unpacked here by
-// the browser's DecompressionStream; its pictures' pixel rows are stored as differences to
-// a prediction (cmake/web-page.py says how), which this script undoes, so that each file
-// the program reads holds exactly the bytes of the run folder. The files go into the
+// the browser's DecompressionStream; its pictures' pixel rows travel as lossless WebP,
+// which the browser decodes, or as differences to a prediction (cmake/web-page.py says
+// how), which this script undoes, so that each file the program reads holds exactly the
+// bytes of the run folder. The files go into the
 // in-memory file system before the program starts (a run dependency of the runtime); the
 // code is compiled from the fetched bytes (Module.instantiateWasm).
 //
@@ -96,22 +97,74 @@
     return [v.getUint32(10, true), Math.floor((width * bits + 31) / 32) * 4, Math.abs(v.getInt32(22, true)), bits / 8];
   }
 
+  // A 24-bit BMP's rows from their lossless WebP: the header (the first bytes of `head`)
+  // gives the size; the decoded pixels are written back as the file stores them (blue,
+  // green, red; the rows' padding zeros). The browser decodes it with no colour conversion
+  // and nothing premultiplied (every pixel is opaque), so the bytes come back exact.
+  async function webpRows(head, webp) {
+    var rows = bmpRows(head);
+    var v = new DataView(head.buffer, head.byteOffset, head.byteLength);
+    var width = v.getInt32(18, true);
+    var picture = await createImageBitmap(new Blob([webp], {type: 'image/webp'}),
+                                          {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+    if (picture.width !== width || picture.height !== rows[2]) throw new Error('vitrelle.data: a picture of another size than its header says');
+    var canvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(width, rows[2]) : document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = rows[2];
+    var g = canvas.getContext('2d', {willReadFrequently: true});
+    g.drawImage(picture, 0, 0);
+    picture.close();
+    var rgba = g.getImageData(0, 0, width, rows[2]).data;
+    var out = new Uint8Array(rows[1] * rows[2]);
+    for (var y = 0; y < rows[2]; ++y) {
+      for (var x = 0, i = y * width * 4, o = y * rows[1]; x < width; ++x, i += 4, o += 3) {
+        out[o] = rgba[i + 2];
+        out[o + 1] = rgba[i + 1];
+        out[o + 2] = rgba[i];
+      }
+    }
+    return out;
+  }
+
   // The first package's files as [{path, bytes}].
   hooks.unpack = async function(packed) {
     var raw = await inflate(packed);
     var length = new DataView(raw.buffer).getUint32(0, true);
     var index = JSON.parse(new TextDecoder().decode(raw.subarray(4, 4 + length)));
     var at = 4 + length;
-    return index.files.map(function(f) {
-      if (at + f.size > raw.length) throw new Error('vitrelle.data: shorter than its list says');
-      var bytes = raw.subarray(at, at + f.size);
-      at += f.size;
-      if (f.filter) {
-        var rows = bmpRows(bytes);
-        unfilter(bytes, rows[0], rows[1], rows[2], rows[3], f.filter);
+    var out = [];
+    var decoded = [];
+    var decodeInto = async function(file, offset, webp) {
+      file.set(await webpRows(file.subarray(0, 54), webp), offset);
+    };
+    for (var k = 0; k < index.files.length; ++k) {
+      var f = index.files[k];
+      var bytes;
+      if (f.webp) {
+        if (at + 54 > raw.length) throw new Error('vitrelle.data: shorter than its list says');
+        var rows = bmpRows(raw.subarray(at, at + 54));
+        var pixels = rows[1] * rows[2];
+        var stored = f.size - pixels + f.webp;
+        if (at + stored > raw.length || rows[0] + f.webp > stored) throw new Error('vitrelle.data: shorter than its list says');
+        bytes = new Uint8Array(f.size);
+        bytes.set(raw.subarray(at, at + rows[0]));
+        bytes.set(raw.subarray(at + rows[0] + f.webp, at + stored), rows[0] + pixels);
+        // The pictures are decoded all at once, by the browser beside this script.
+        decoded.push(decodeInto(bytes, rows[0], raw.subarray(at + rows[0], at + rows[0] + f.webp)));
+        at += stored;
+      } else {
+        if (at + f.size > raw.length) throw new Error('vitrelle.data: shorter than its list says');
+        bytes = raw.subarray(at, at + f.size);
+        at += f.size;
+        if (f.filter) {
+          var r = bmpRows(bytes);
+          unfilter(bytes, r[0], r[1], r[2], r[3], f.filter);
+        }
       }
-      return {path: f.path, bytes: bytes};
-    });
+      out.push({path: f.path, bytes: bytes});
+    }
+    await Promise.all(decoded);
+    return out;
   };
 
   function failed(e) {
