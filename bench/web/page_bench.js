@@ -6,9 +6,11 @@
 // before that frame, gzip -9), with the shares of code and data; the time from navigation
 // to the first frame (the best and the middle of several loads, each in a fresh browser,
 // and of as many loads in one browser that has loaded the page before); the browser's
-// animation frames per program frame (every frame drawn should be one shown); and how
-// long a key or a finger's move takes to show (from the input event to the end of the
-// animation frame that shows its first effect).
+// animation frames per program frame (every frame drawn should be one shown); how long a
+// key or a finger's move takes to show (from the input event to the end of the animation
+// frame that shows its first effect); and the bytes a server sends (nothing compressed)
+// for a first visit until the page is kept for offline use, and for the next visit after
+// one file of the build changed, until the page offers the new build.
 //
 //   node bench/web/page_bench.js [--seconds N] [--loads N] [--baseline DIR]
 // --seconds N: how long each frame rate is counted (after 2 s). --baseline DIR: another
@@ -235,9 +237,56 @@ function downloadSize(dir, files) {
   return {raw, code, data};
 }
 
+// The bytes the server sends, as stored, for a first visit in a fresh browser (until the
+// page's service worker keeps it and the second data package is in), then for the next
+// visit after one file changed (vitrelle-link.js; the build's lists written again), until
+// the page offers the new build. A copy of the page folder is changed, never the build's.
+async function visitBytes(dir, tmp) {
+  const root = fs.mkdtempSync(path.join(tmp, 'visit.'));
+  fs.cpSync(dir, root, {recursive: true});
+  const log = [];
+  const answer = (name, req, res) => {
+    const file = path.join(root, path.normalize(`/${name}`));
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return false;
+    const body = fs.readFileSync(file);
+    log.push({name, bytes: body.length});
+    const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+    res.writeHead(200, {'Content-Length': body.length, 'Cache-Control': 'no-cache',
+                        'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    res.end(body);
+    return true;
+  };
+  const served = await h.serve(root, {answer});
+  const browser = await h.launchBrowser();
+  const sum = () => log.reduce((n, a) => n + a.bytes, 0);
+  try {
+    const page = await browser.newPage();
+    await page.bringToFront();
+    await page.setViewport({width: SIZE[0], height: SIZE[1]});
+    await page.goto(served.url, {waitUntil: 'load'});
+    await h.waitFor(page, () => window.vitrelle && window.vitrelle.arriving === 0 &&
+      navigator.serviceWorker.controller !== null && caches.keys().then((k) => k.length === 1), 'the page kept', 180000);
+    await sleep(2000);
+    const first = sum();
+    const changed = 'vitrelle-link.js';
+    fs.appendFileSync(path.join(root, changed), '// a later build\n');
+    execFileSync('python3', [path.join(h.SOURCE, 'cmake', 'web-page.py'), 'service-worker',
+                             path.join(h.SOURCE, 'src', 'platform', 'web', 'page', 'vitrelle-sw.js'), root]);
+    log.length = 0;
+    await page.reload({waitUntil: 'load'});
+    await h.waitFor(page, () => window.vitrelle && window.vitrelle.newVersion === true, 'the new build offered', 180000);
+    await sleep(1000);
+    return {first, update: sum(), updated: [...new Set(log.map((a) => a.name))].sort()};
+  } finally {
+    await browser.close();
+    served.server.close();
+    fs.rmSync(root, {recursive: true, force: true});
+  }
+}
+
 // Several loads of each page, taken in turns so that both meet the same machine; then
 // each page's frame rates.
-async function pages(list) {
+async function pages(list, tmp) {
   const out = list.map(([label, dir]) => ({label, dir, times: [], warmTimes: [], files: null, rates: null}));
   for (let i = 0; i < loads; ++i) {
     for (const p of out) {
@@ -258,6 +307,7 @@ async function pages(list) {
     }
   }
   for (const p of out) p.rates = await pageRates(p.dir);
+  for (const p of out) p.visits = await visitBytes(p.dir, tmp);
   return out;
 }
 
@@ -271,7 +321,7 @@ async function pages(list) {
     }
     const list = [['this page', h.PAGE]];
     if (baseline) list.push(['baseline', path.resolve(baseline)]);
-    const measured = await pages(list);
+    const measured = await pages(list, tmp);
     const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
     console.log(`frames per second, start view, ${seconds} s each after 2 s (the page's canvas in device pixels):`);
     FPS_SIZES.forEach(([w, hgt, ratio], i) => {
@@ -300,6 +350,8 @@ async function pages(list) {
       const warm = [...p.warmTimes].sort((a, b) => a - b);
       console.log(`  the same in a warm browser, ${loads} loads: best ${warm[0].toFixed(0)} ms, ` +
                   `middle ${warm[Math.floor(warm.length / 2)].toFixed(0)} ms, worst ${warm[warm.length - 1].toFixed(0)} ms`);
+      console.log(`  a first visit until the page is kept: ${kb(p.visits.first)} sent (nothing compressed); ` +
+                  `the next visit after one file changed: ${kb(p.visits.update)} (${p.visits.updated.join(' ')})`);
       for (const [kind, l] of Object.entries(p.rates.latency)) {
         const what = kind === 'key' ? 'a key (H) at 1024x768' : 'a finger\'s move on a phone (390x844 at 3x)';
         console.log(`  ${what} to the first frame shown with it: median ${l.ms.toFixed(0)} ms, ` +

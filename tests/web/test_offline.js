@@ -3,9 +3,9 @@
 //   worker's cache gives the whole page, the start view equals vitrelle-shot's and key 5
 //   shows its model (a file of the second package). The manifest parses and every icon it
 //   names is a PNG of the size it states.
-// - The second package held back by the server: the page runs; key 5 waits for its model,
-//   the page saying what it loads, and shows it once the package is let through; never
-//   the error box.
+// - The second package over a slow link: the room runs as fast as before; key 5 waits for
+//   its model, the page saying what it loads and how far, and shows it once the package is
+//   in; never the error box.
 // - The bytes: before the first frame, from a server that compresses nothing and from one
 //   that gzips every answer (both under the same bound); a first visit downloads each file
 //   of the build once (the service worker takes what the page fetched, and the HTTP cache
@@ -51,13 +51,16 @@ const servers = [];
 const FIRST_FRAME_BYTES = 1.8 * 1048576;
 
 // The harness's server with two switches: `offline` drops every connection as a lost
-// network does, and requests matching `hold` wait until release(). options.gzip: every
-// answer gzipped; options.cacheable: answers the browser's HTTP cache may keep (revalidated
-// before use), as static servers send them. served.log lists every answer: {name, bytes
-// (as sent), at (ms since the server started)}.
+// network does, and the answers to requests matching `slow` come as over a slow link (a
+// few bytes now and then, so the download goes on and never stalls; never more than
+// SLOW_LINK.upTo bytes) until release() sends the rest at once. options.gzip: every answer
+// gzipped; options.cacheable: answers the browser's HTTP cache may keep (revalidated before
+// use), as static servers send them. served.log lists every answer: {name, bytes (as sent),
+// at (ms since the server started)}.
 async function gatedServer(options = {}) {
   const log = [];
   const started = Date.now();
+  const gate = {offline: false, slow: null, slowed: []};
   const answer = (name, req, res) => {
     const file = path.join(root, path.normalize(`/${name}`));
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return false;
@@ -71,26 +74,38 @@ async function gatedServer(options = {}) {
     headers['Content-Length'] = body.length;
     log.push({name, bytes: body.length, at: Date.now() - started});
     res.writeHead(200, headers);
-    res.end(body);
+    if (gate.slow && gate.slow.test(req.url)) gate.slowed.push({res, body, sent: 0});
+    else res.end(body);
     return true;
   };
   const served = await h.serve(root, {answer});
   served.log = log;
+  served.gate = gate;
   const [handler] = served.server.listeners('request');
   served.server.removeAllListeners('request');
-  Object.assign(served, {offline: false, hold: null, held: []});
   served.server.on('request', (req, res) => {
-    if (served.offline) req.socket.destroy();
-    else if (served.hold && served.hold.test(req.url)) served.held.push(() => handler(req, res));
+    if (gate.offline) req.socket.destroy();
     else handler(req, res);
   });
+  served.trickle = setInterval(() => {
+    for (const s of gate.slowed) {
+      const n = Math.min(SLOW_LINK.bytes, SLOW_LINK.upTo - s.sent, s.body.length - 1 - s.sent);
+      if (n <= 0) continue;
+      s.res.write(s.body.subarray(s.sent, s.sent + n));
+      s.sent += n;
+    }
+  }, SLOW_LINK.every);
   served.release = () => {
-    served.hold = null;
-    served.held.splice(0).forEach((go) => go());
+    gate.slow = null;
+    for (const s of gate.slowed.splice(0)) s.res.end(s.body.subarray(s.sent));
   };
   servers.push(served);
   return served;
 }
+
+// The slow link: 8 KB a second, and at most the first 768 KB of the second package (its
+// files in name order: key 5's model begins well after that).
+const SLOW_LINK = {bytes: 2048, every: 250, upTo: 768 * 1024};
 
 test.before(async () => {
   root = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-web-offline.'));
@@ -101,7 +116,8 @@ test.before(async () => {
 test.after(async () => {
   if (browser) await browser.close();
   for (const s of servers) {
-    s.held = [];
+    clearInterval(s.trickle);
+    s.gate.slowed = [];
     s.server.closeAllConnections();
     s.server.close();
   }
@@ -206,7 +222,7 @@ test('loaded once, then offline: the room from the cache', async () => {
   for (const icon of manifest.icons) assert.deepStrictEqual([icon.got, icon.type], [icon.sizes, 'image/png']);
 
   // The network gone: nothing comes from the server, and the page comes back whole.
-  served.offline = true;
+  served.gate.offline = true;
   const refused = await page.evaluate(() => fetch('not-kept.txt').then(() => 'answered', () => 'refused'));
   assert.strictEqual(refused, 'refused');
   await page.reload({waitUntil: 'load'});
@@ -221,33 +237,32 @@ test('loaded once, then offline: the room from the cache', async () => {
   await page.close();
 });
 
-// Marked todo: on the two-core test machine, with another browser suite beside it, the room
-// drew 2 frames in two seconds while key 5's model came (never none, so not frozen, but far
-// below the idle page's rate); why it slows is not yet found.
-test('a key whose model is still on its way leaves the room running, then shows it',
-     {todo: 'the room draws about one frame a second while the model comes, under load'}, async () => {
+// The frames are counted against the same page's own before the key (a busy two-core
+// machine with another browser suite beside it draws only a few a second either way): a
+// frozen room draws none, and one that waits for the file in each frame far fewer.
+test('a key whose model is still on its way leaves the room running, then shows it', async () => {
   // A server of its own: another origin, with nothing kept yet.
   const served = await gatedServer();
-  served.hold = /vitrelle-more\.[0-9a-f]+\.data/;
+  served.gate.slow = /vitrelle-more\.[0-9a-f]+\.data/;
   const page = await openPage(served.url);
   assert.ok((await h.pageState(page)).arriving > 0, 'the second package came before the first frame');
+  const before = await h.framePacing(page, 3000);
 
   // A digit acts when it is let go.
   await page.keyboard.down('Digit5');
   await h.nextFrames(page, 2);
   await page.keyboard.up('Digit5');
   const said = await h.waitFor(page, () => {
-    const line = document.getElementById('arriving');
-    return line && !line.hidden && line.textContent;
+    const e = document.getElementById('arriving');
+    return e && !e.hidden && e.textContent;
   }, 'the page to say it is loading');
   assert.match(said, /^Loading model\/torus_knot\.txt\u2026 \d+\u00a0%$/);
-  // Meanwhile the room runs, with the start model, and the keys work (H, and back). (A
-  // frozen room draws no frame; the software renderer on a busy two-core machine, each
-  // frame paced by an animation frame, draws a few a second.)
-  const before = (await h.pageState(page)).frames;
-  await new Promise((r) => setTimeout(r, 2000));
-  const drawn = (await h.pageState(page)).frames - before;
-  assert.ok(drawn >= 4, `the room froze while the model came: ${drawn} frames in two seconds`);
+  // Meanwhile the room runs, with the start model, and the keys work (H, and back).
+  const meanwhile = await h.framePacing(page, 3000);
+  const rate = (p) => p.program / p.seconds;
+  assert.ok(meanwhile.program > 0 && rate(meanwhile) >= rate(before) / 2,
+            `the room slowed while the model came: ${meanwhile.program} frames in ${meanwhile.seconds.toFixed(1)} s, ` +
+            `against ${before.program} in ${before.seconds.toFixed(1)} s before the key`);
   await expectState(page, {}, 'the start model while key 5\'s comes');
   await page.keyboard.down('KeyH');
   await h.nextFrames(page, 2);
@@ -257,7 +272,12 @@ test('a key whose model is still on its way leaves the room running, then shows 
   await h.nextFrames(page, 2);
   await page.keyboard.up('KeyH');
   assert.strictEqual((await h.pageState(page)).dialog, null, 'a file on its way was reported');
-  assert.ok(served.held.length > 0, 'the package was not asked for');
+  assert.ok(served.gate.slowed.length > 0, 'the package was not asked for');
+  // The line follows the download.
+  await h.waitFor(page, (was) => {
+    const m = /(\d+)\u00a0%$/.exec(document.getElementById('arriving').textContent);
+    return m && Number(m[1]) > was;
+  }, 'the line\'s percentage to grow', 60000, Number(/(\d+)\u00a0%$/.exec(said)[1]));
 
   served.release();
   await expectState(page, {model: 5}, 'key 5 once its model is in');
@@ -324,10 +344,7 @@ test('a first visit downloads each file once', async () => {
   await firstVisit(false);
 });
 
-// Not finished: the kept page's update check after a reload sometimes asks the server for
-// nothing within 30 s (seen once in three runs), so this does not yet hold every time.
-test('a new build costs only what changed, and never half of it', {todo: 'the update check after a reload is not yet reliable here'},
-     async () => {
+test('a new build costs only what changed, and never half of it', async () => {
   await firstVisit(true);
 });
 
@@ -372,30 +389,40 @@ async function firstVisit(update) {
   served.log.length = 0;
   await page.reload({waitUntil: 'load'});
   await running(page);
+  const workers = () => page.evaluate(async () => {
+    const r = await navigator.serviceWorker.getRegistration();
+    const w = (x) => x && x.state;
+    return {caches: (await caches.keys()).sort(), installing: w(r.installing), waiting: w(r.waiting), active: w(r.active),
+            hooks: window.vitrelle.serviceWorker};
+  });
+  const failing = async (what) => assert.fail(`${what}: ${JSON.stringify(await workers())}; ` +
+                                              `served ${served.log.map((a) => a.name).join(' ')}\n${page.log.join('\n')}`);
   for (let waited = 0; !served.log.some((a) => a.name === changed); waited += 100) {
-    if (waited >= 30000) {
-      const seen = await page.evaluate(async () => {
-        const r = await navigator.serviceWorker.getRegistration();
-        const w = (x) => x && x.state;
-        return {caches: await caches.keys(), installing: w(r.installing), waiting: w(r.waiting), active: w(r.active),
-                hooks: window.vitrelle.serviceWorker};
-      });
-      assert.fail(`the new build's install never asked for the changed file: ${JSON.stringify(seen)}; ` +
-                  `served ${served.log.map((a) => a.name).join(' ')}\n${page.log.join('\n')}`);
-    }
+    if (waited >= 60000) await failing('the new build\'s install never asked for the changed file');
     await new Promise((r) => setTimeout(r, 100));
   }
-  await new Promise((r) => setTimeout(r, 1000));
-  assert.deepStrictEqual(await cacheNames(page), [`vitrelle-${first}`]);
+  // The install fails on the old file: its cache goes with it (while it installs, the cache
+  // it fills is no kept copy), and the old build stays the only one kept.
+  try {
+    await h.waitFor(page, (name) => navigator.serviceWorker.getRegistration().then(async (r) =>
+      !r.installing && !r.waiting && (await caches.keys()).join() === name), 'the failed install to end', 60000,
+    `vitrelle-${first}`);
+  } catch (e) {
+    await failing(e.message);
+  }
   assert.deepStrictEqual(await page.evaluate(() => [window.vitrelleFiles.version, !!window.vitrelle.newVersion]), [first, false]);
 
   // The upload ends: the next visit keeps the new build, downloading only the changed file
   // and the two lists, and offers it; the running page stays as it is.
-  fs.writeFileSync(path.join(root, changed), after);
   served.log.length = 0;
+  fs.writeFileSync(path.join(root, changed), after);
   await page.reload({waitUntil: 'load'});
   await running(page);
-  await h.waitFor(page, () => window.vitrelle.newVersion === true, 'the line "New version: Reload"', 60000);
+  try {
+    await h.waitFor(page, () => window.vitrelle.newVersion === true, 'the line "New version: Reload"', 60000);
+  } catch (e) {
+    await failing(e.message);
+  }
   const line = await page.$eval('#new-version', (e) => e.textContent);
   assert.strictEqual(line, 'New version: Reload');
   assert.strictEqual(await page.evaluate(() => window.vitrelleFiles.version), first);

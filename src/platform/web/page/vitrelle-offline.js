@@ -190,10 +190,13 @@
       document.body.appendChild(line);
     };
     navigator.serviceWorker.addEventListener('controllerchange', function() { if (reloading) location.reload(); });
-    registration.addEventListener('updatefound', function() {
-      var worker = registration.installing;
+    var watch = function(worker) {
       if (worker) worker.addEventListener('statechange', function() { if (worker.state === 'installed') show(); });
-    });
+    };
+    // The browser checks for a newer build by itself after a navigation, so one may already
+    // be installing (its updatefound gone by) when the page gets here.
+    registration.addEventListener('updatefound', function() { watch(registration.installing); });
+    watch(registration.installing);
     show();
   }
 

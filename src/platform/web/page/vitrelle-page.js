@@ -51,6 +51,9 @@
   hooks.statusLine = function(id, where) {
     var line = null;
     return function say(text) {
+      // A line said again as it stands is left alone: some are said at every frame, and a
+      // status line that changes is read out again.
+      if (line && line.textContent === text) return;
       if (!line) {
         var stack = $('status-lines');
         if (!stack) {
