@@ -47,8 +47,10 @@ let browser;
 let root;
 const servers = [];
 
-// The bound on the bytes before the first frame, raw or gzip (see the report in the test).
-const FIRST_FRAME_BYTES = 1.8 * 1048576;
+// The bound on the bytes before the first frame, raw or gzip (see the report in the test):
+// measured 1.41 MB raw and 1.02 MB gzip with the pictures as lossless WebP, 1.65 MB raw
+// without; the goal is 1 MB.
+const FIRST_FRAME_BYTES = 1.5 * 1048576;
 
 // The harness's server with two switches: `offline` drops every connection as a lost
 // network does, and the answers to requests matching `slow` come as over a slow link (a
