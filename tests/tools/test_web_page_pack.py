@@ -24,9 +24,9 @@ import unittest
 sys.dont_write_bytecode = True
 SOURCE = os.environ.get("VITRELLE_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
 SCRIPT = os.path.join(SOURCE, "cmake", "web-page.py")
-spec = importlib.util.spec_from_file_location("web_page", SCRIPT)
-web_page = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(web_page)
+found = importlib.util.spec_from_file_location("web_page", SCRIPT)
+web_page = importlib.util.module_from_spec(found)
+found.loader.exec_module(web_page)
 
 
 def bmp(width, height, bits=24, pad=0, tail=b"", seed=1, smooth=False):

@@ -115,8 +115,8 @@ test('the page unpacks pictures of other widths and depths exactly', async () =>
   const fixtures = path.join(h.SOURCE, 'tests', 'tools', 'test_web_page_pack.py');
   const made = JSON.parse(require('child_process').execFileSync('python3', ['-c', `
 import base64, importlib.util, json, sys
-spec = importlib.util.spec_from_file_location("t", sys.argv[1]); t = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(t)
+found = importlib.util.spec_from_file_location("t", sys.argv[1]); t = importlib.util.module_from_spec(found)
+found.loader.exec_module(t)
 files = [("/padded.bmp", t.bmp(301, 40, smooth=True)), ("/topdown.bmp", t.bmp(64, -48, smooth=True)),
          ("/tail.bmp", t.bmp(301, 40, smooth=True, tail=b"after")), ("/alpha.bmp", t.bmp(40, 30, bits=32, smooth=True))]
 entries = [t.web_page.packed_entry(p, d)[0] for p, d in files]
