@@ -153,7 +153,7 @@ package_web() {
   emcmake cmake -S . -B "$build_web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build_web" -j "$jobs"
   local page=$build_web/page f
-  for f in index.html vitrelle-page.js vitrelle-touch.js vitrelle-page.css vitrelle-offline.js vitrelle-link.js vitrelle.js vitrelle.wasm \
+  for f in index.html vitrelle-page.js vitrelle-touch.js vitrelle-page.css vitrelle-offline.js vitrelle-link.js vitrelle-program.data \
     vitrelle-load.js vitrelle-files.js vitrelle.data vitrelle-sw.js vitrelle.webmanifest vitrelle-icon-192.png vitrelle-icon-512.png; do
     [ -f "$page/$f" ] || die "$page/$f was not built"
   done

@@ -14,6 +14,12 @@
       from it, twice: as PAGE/vitrelle-files.js (self.vitrelleFiles, for the page's
       progress and for what it hands the service worker) and inside PAGE/vitrelle-sw.js,
       written from TEMPLATE, so that a changed page is a changed service worker.
+  web-page.py program JS WASM PAGE
+      Writes the program (emscripten's JS and WebAssembly) as PAGE/vitrelle-program.data,
+      one deflate stream (zlib format) of a 4-byte little-endian length, that many bytes of
+      the JS, then the WebAssembly. The page inflates it, runs the JS and compiles the
+      code (vitrelle-load.js), so the program travels compressed whether or not the server
+      compresses.
   web-page.py unpack PACKAGE DIR
       Unpacks a first package into DIR (the page's own unpacking, for tests).
 
@@ -32,11 +38,14 @@ packs smallest:
     + above - above-left; each byte mod 256, the first row and column predicted from
     zeros).
   - neither: the bytes as they are.
-Undoing either gives the same bytes exactly. The WebP pictures are kept in STAGE/webp by
+A text of numbers (a model text: lines of decimals between single spaces) may travel as
+"numbers": N, N stored bytes (see numbers_of) that the page turns back into the text.
+Undoing any of these gives the same bytes exactly. The WebP pictures are kept in STAGE/webp by
 the hash of their rows, so that an unchanged picture is not encoded again (cwebp at its
 best effort takes seconds a picture); `unpack` decodes them with dwebp (Debian's webp).
 
-The same inputs give the same bytes.
+The deflate streams are made by zopfli (Debian's zopfli), which packs tighter than zlib
+and is read by any inflater. The same inputs give the same bytes.
 """
 
 from __future__ import annotations
@@ -44,6 +53,7 @@ from __future__ import annotations
 import hashlib
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -59,6 +69,13 @@ FIRST_PACKAGE = "vitrelle.data"
 RUN_ROOT = "/vitrelle"
 FILTERS = ("sub", "up", "grad")
 CWEBP = ("cwebp", "-quiet", "-lossless", "-exact", "-z", "9", "-metadata", "none")
+ZOPFLI = ("zopfli", "--zlib", "-c")
+PROGRAM_PACKAGE = "vitrelle-program.data"
+# A number of a model text is kept as an integer count of millionths; any other token
+# (more decimals, an exponent, "-0", "1.50") travels as it is written.
+NUMBER_SCALE = 10 ** 6
+NUMBER_LIMIT = 1 << 48
+NUMBER = re.compile(rb"-?(0|[1-9][0-9]*)(\.[0-9]{1,6})?")
 
 
 def fail(path: str, message: str) -> None:
@@ -202,12 +219,128 @@ def webp_of(ppm: bytes, cache: str | None) -> bytes:
     return webp
 
 
+def deflated(data: bytes) -> bytes:
+    """data as one zlib stream, made by zopfli."""
+    if not shutil.which(ZOPFLI[0]):
+        fail(ZOPFLI[0], "not found: the page's packages are deflated by it (the package zopfli, scripts/install-deps.sh web)")
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "in")
+        with open(src, "wb") as f:
+            f.write(data)
+        done = subprocess.run([*ZOPFLI, src], capture_output=True)
+    if done.returncode != 0:
+        fail(ZOPFLI[0], done.stderr.decode(errors="replace").strip() or f"exit {done.returncode}")
+    return done.stdout
+
+
+def number_text(value: int) -> bytes:
+    """How a number kept as millionths is written: no trailing zeros, no "." without
+    decimals (what the page's vitrelle-load.js writes too)."""
+    whole, part = divmod(abs(value), NUMBER_SCALE)
+    decimals = (b"%06d" % part).rstrip(b"0")
+    return (b"-" if value < 0 else b"") + b"%d" % whole + (b"." + decimals if decimals else b"")
+
+
+def _number(token: bytes) -> int | None:
+    if not NUMBER.fullmatch(token):
+        return None
+    whole, _, decimals = token.lstrip(b"-").partition(b".")
+    value = int(whole) * NUMBER_SCALE + int(decimals.ljust(6, b"0") or b"0")
+    value = -value if token.startswith(b"-") else value
+    return value if abs(value) < NUMBER_LIMIT and number_text(value) == token else None
+
+
+def _varint(out: bytearray, n: int) -> None:
+    while n >= 128:
+        out.append(n & 127 | 128)
+        n >>= 7
+    out.append(n)
+
+
+def numbers_of(data: bytes) -> bytes:
+    """A text as numbers: its lines (split at each "\n") and their tokens (split at each
+    " ") in three parts, written one after the other behind two varints (7 bits a byte,
+    low first), the count of lines and the length of the second part:
+      1. each line's count of tokens, a varint each;
+      2. each token, a varint each: a number as 4 d (d >= 0) or -4 d - 2 (d < 0), d being
+         its millionths less those of the last number in the same column of a line with as
+         many tokens (0 at first); any other token as 2 n + 1, n its length;
+      3. the bytes of those other tokens, one after the other.
+    Joined again with the same separators, the tokens give the text exactly."""
+    lines = data.split(b"\n")
+    shape, codes, others = bytearray(), bytearray(), bytearray()
+    last = {}
+    for line in lines:
+        tokens = line.split(b" ")
+        _varint(shape, len(tokens))
+        for column, token in enumerate(tokens):
+            value = _number(token)
+            if value is None:
+                _varint(codes, 2 * len(token) + 1)
+                others += token
+                continue
+            d = value - last.get((len(tokens), column), 0)
+            last[(len(tokens), column)] = value
+            _varint(codes, 4 * d if d >= 0 else -4 * d - 2)
+    head = bytearray()
+    _varint(head, len(lines))
+    _varint(head, len(codes))
+    return bytes(head + shape + codes + others)
+
+
+def numbers_text(stored: bytes) -> bytes:
+    """The inverse of numbers_of."""
+    at = 0
+
+    def varint() -> int:
+        nonlocal at
+        n, shift = 0, 0
+        while True:
+            if at >= len(stored):
+                raise ValueError("a text of numbers cut short")
+            b = stored[at]
+            at += 1
+            n |= (b & 127) << shift
+            shift += 7
+            if b < 128:
+                return n
+
+    line_count = varint()
+    code_length = varint()
+    shape = [varint() for _ in range(line_count)]
+    code_end = at + code_length
+    other = code_end
+    last = {}
+    lines = []
+    for count in shape:
+        tokens = []
+        for column in range(count):
+            code = varint()
+            if code & 1:
+                n = code >> 1
+                tokens.append(stored[other:other + n])
+                other += n
+                continue
+            z = code >> 1
+            value = last.get((count, column), 0) + (z >> 1 if not z & 1 else -((z + 1) >> 1))
+            last[(count, column)] = value
+            tokens.append(number_text(value))
+        lines.append(b" ".join(tokens))
+    if at != code_end or other != len(stored):
+        raise ValueError("a text of numbers of another length than it says")
+    return b"\n".join(lines)
+
+
 def packed_entry(path: str, data: bytes, cache: str | None = None) -> tuple[dict, bytes]:
     """The file's entry in the first package and its stored bytes (a BMP's rows as a WebP
     or filtered, the way that packs smallest)."""
     entry = {"path": path, "size": len(data)}
     rows = bmp_rows(data)
     if not rows:
+        numbers = numbers_of(data)
+        if len(zlib.compress(numbers, 9)) < len(zlib.compress(data, 9)):
+            entry["numbers"] = len(numbers)
+            return entry, numbers
         return entry, data
     offset, stride, count, step = rows
     end = offset + stride * count
@@ -235,7 +368,7 @@ def pack_first(files: list[tuple[str, bytes]], cache: str | None = None) -> byte
         packed = list(pool.map(lambda f: packed_entry(f[0], f[1], cache), files))
     entries = [entry for entry, _ in packed]
     index = json.dumps({"files": entries}, separators=(",", ":")).encode()
-    return zlib.compress(struct.pack("<I", len(index)) + index + b"".join(body for _, body in packed), 9)
+    return deflated(struct.pack("<I", len(index)) + index + b"".join(body for _, body in packed))
 
 
 def _webp_rows(webp: bytes, width: int, count: int, stride: int) -> bytes:
@@ -278,6 +411,9 @@ def unpack_first(package: bytes) -> list[tuple[str, bytes]]:
             at += stored
             webp = body[offset:offset + entry["webp"]]
             body = body[:offset] + _webp_rows(webp, width, count, stride) + body[offset + entry["webp"]:]
+        elif "numbers" in entry:
+            body = numbers_text(raw[at:at + entry["numbers"]])
+            at += entry["numbers"]
         else:
             body = raw[at:at + entry["size"]]
             at += entry["size"]
@@ -316,7 +452,8 @@ def split_data(run: str, stage: str, page: str, first: list[str]) -> None:
     listed.append(("/" + MORE_INDEX, (json.dumps(index, indent=1) + "\n").encode()))
     # Choosing the filters takes seconds: an unchanged list packs to the same bytes.
     # The way of packing is part of the key: a package packed another way is packed again.
-    key = hashlib.sha256(" ".join(("webp", *CWEBP, "filters", *FILTERS)).encode())
+    key = hashlib.sha256(" ".join(("webp", *CWEBP, "filters", *FILTERS, "numbers", str(NUMBER_SCALE),
+                                   "deflate", *ZOPFLI)).encode())
     for path, data in listed:
         key.update(path.encode() + b"\0" + hashlib.sha256(data).digest())
     key_file = os.path.join(stage, FIRST_PACKAGE + ".key")
@@ -330,6 +467,28 @@ def split_data(run: str, stage: str, page: str, first: list[str]) -> None:
         pass
     write_if_changed(target, pack_first(listed, os.path.join(stage, "webp")))
     write_if_changed(key_file, key.hexdigest().encode())
+
+
+def write_program(js: str, wasm: str, page: str) -> None:
+    with open(js, "rb") as f:
+        script = f.read()
+    with open(wasm, "rb") as f:
+        code = f.read()
+    payload = struct.pack("<I", len(script)) + script + code
+    target = os.path.join(page, PROGRAM_PACKAGE)
+    try:
+        with open(target, "rb") as f:
+            if zlib.decompress(f.read()) == payload:
+                return
+    except (FileNotFoundError, zlib.error):
+        pass
+    os.makedirs(page, exist_ok=True)
+    write_if_changed(target, deflated(payload))
+    # The program travels only packed: copies of an older build's would be listed as the
+    # page's files.
+    for old in ("vitrelle.js", "vitrelle.wasm"):
+        if os.path.exists(os.path.join(page, old)):
+            os.remove(os.path.join(page, old))
 
 
 def build_list(page: str) -> dict:
@@ -371,6 +530,8 @@ def main(argv: list[str]) -> int:
     try:
         if len(argv) >= 5 and argv[1] == "data":
             split_data(argv[2], argv[3], argv[4], argv[5:])
+        elif len(argv) == 5 and argv[1] == "program":
+            write_program(argv[2], argv[3], argv[4])
         elif len(argv) == 4 and argv[1] == "service-worker":
             service_worker(argv[2], argv[3])
         elif len(argv) == 4 and argv[1] == "unpack":
@@ -386,7 +547,8 @@ def main(argv: list[str]) -> int:
                 with open(out, "wb") as f:
                     f.write(data)
         else:
-            print("usage: web-page.py data RUN STAGE PAGE FIRST... | service-worker TEMPLATE PAGE | unpack PACKAGE DIR",
+            print("usage: web-page.py data RUN STAGE PAGE FIRST... | program JS WASM PAGE | service-worker TEMPLATE PAGE"
+                  " | unpack PACKAGE DIR",
                   file=sys.stderr)
             return 2
     except OSError as e:

@@ -1,5 +1,6 @@
 # The web build (emcmake cmake -S . -B build-web): the program as vitrelle.js +
-# vitrelle.wasm with its data package vitrelle.data (the run folder), and the page, all in
+# vitrelle.wasm (in build-web/program), which the page fetches deflated together as
+# vitrelle-program.data, with its data packages (the run folder), and the page, all in
 # build-web/page. The backend is src/platform/web: html5 events, a WebGL context under
 # Emscripten's legacy GL emulation, and our GL layer over it for what the emulation lacks.
 #
@@ -66,20 +67,23 @@ target_compile_options(vitrelle PRIVATE ${VITRELLE_WARNINGS} -fexceptions)
 target_link_libraries(vitrelle PRIVATE vitrelle_core vitrelle_platform_web)
 # The data in two packages: what the first frame reads (the room's pictures, the three
 # models of the start and the settings) in vitrelle.data, packed and deflated (the pictures'
-# rows as differences, cmake/web-page.py), which the page fetches and unpacks before the
+# rows as lossless WebP or differences, the model texts as numbers, cmake/web-page.py),
+# which the page fetches and unpacks before the
 # program starts; the other models after the first frame, in vitrelle-more.HASH.data, which
 # the page fetches then (src/platform/web/page/vitrelle-offline.js). Every picture is read
 # at the start.
 set(VITRELLE_WEB_DATA ${CMAKE_BINARY_DIR}/web-data)
 set(VITRELLE_WEB_FIRST_FILES config.ini bmp model/teaport.txt model/plant.txt model/box.txt)
 find_program(VITRELLE_PYTHON NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(VITRELLE_NODE NAMES node nodejs REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 add_custom_target(web-data
   COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/web-page.py data ${VITRELLE_WEB_RUN}
           ${VITRELLE_WEB_DATA} ${VITRELLE_WEB_PAGE} ${VITRELLE_WEB_FIRST_FILES}
   BYPRODUCTS ${VITRELLE_WEB_PAGE}/vitrelle.data
   COMMENT "Splitting the run folder into the page's two data packages" VERBATIM)
 add_dependencies(web-data web-host-tools)
-set_target_properties(vitrelle PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VITRELLE_WEB_PAGE}
+set(VITRELLE_WEB_PROGRAM ${CMAKE_BINARY_DIR}/program)
+set_target_properties(vitrelle PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VITRELLE_WEB_PROGRAM}
   LINK_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/web/start.js")
 add_dependencies(vitrelle web-host-tools web-data)
 # An error names the code address it was raised from (__builtin_return_address), which
@@ -100,17 +104,36 @@ target_link_options(vitrelle PRIVATE
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library-functions.json
   --post-js ${CMAKE_SOURCE_DIR}/src/platform/web/start.js)
 
+# The program as the page fetches it: its JS (minified as the page's scripts are) and its
+# WebAssembly in one deflate stream.
+add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/vitrelle-program.data
+  COMMAND ${VITRELLE_NODE} ${CMAKE_SOURCE_DIR}/cmake/web-minify.js
+          ${VITRELLE_WEB_PROGRAM}/vitrelle.js ${VITRELLE_WEB_PROGRAM}/vitrelle.min.js
+  COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/web-page.py program
+          ${VITRELLE_WEB_PROGRAM}/vitrelle.min.js ${VITRELLE_WEB_PROGRAM}/vitrelle.wasm ${VITRELLE_WEB_PAGE}
+  DEPENDS vitrelle ${CMAKE_SOURCE_DIR}/cmake/web-page.py ${CMAKE_SOURCE_DIR}/cmake/web-minify.js
+  COMMENT "Packing the program for the page" VERBATIM)
+add_custom_target(web-program ALL DEPENDS ${VITRELLE_WEB_PAGE}/vitrelle-program.data)
+
 # The page beside the program.
 file(GLOB VITRELLE_WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/page/*)
 # The service worker's source is a template, written out below.
 set(VITRELLE_WEB_SW_TEMPLATE ${CMAKE_SOURCE_DIR}/src/platform/web/page/vitrelle-sw.js)
 list(REMOVE_ITEM VITRELLE_WEB_PAGE_FILES ${VITRELLE_WEB_SW_TEMPLATE})
+# The scripts go minified (cmake/web-minify.js: local names, comments and white space),
+# as the page's first download is counted in bytes; the rest as it is.
 set(page_outputs)
 foreach(file ${VITRELLE_WEB_PAGE_FILES})
   get_filename_component(name ${file} NAME)
-  add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VITRELLE_WEB_PAGE}/${name}
-    DEPENDS ${file} VERBATIM)
+  if(name MATCHES "\\.js$")
+    add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/${name}
+      COMMAND ${VITRELLE_NODE} ${CMAKE_SOURCE_DIR}/cmake/web-minify.js ${file} ${VITRELLE_WEB_PAGE}/${name}
+      DEPENDS ${file} ${CMAKE_SOURCE_DIR}/cmake/web-minify.js VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VITRELLE_WEB_PAGE}/${name}
+      DEPENDS ${file} VERBATIM)
+  endif()
   list(APPEND page_outputs ${VITRELLE_WEB_PAGE}/${name})
 endforeach()
 add_custom_target(web-page ALL DEPENDS ${page_outputs})
@@ -131,7 +154,7 @@ add_custom_target(web-service-worker ALL
   COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/web-page.py service-worker
           ${VITRELLE_WEB_SW_TEMPLATE} ${VITRELLE_WEB_PAGE}
   COMMENT "Writing the page's service worker" VERBATIM)
-add_dependencies(web-service-worker vitrelle web-page web-icons web-data)
+add_dependencies(web-service-worker web-program web-page web-icons web-data)
 if(TARGET vitrelle-model)
   add_dependencies(web-service-worker vitrelle-model)
 endif()

@@ -6,7 +6,9 @@ A table of small files: 24-bit pictures as lossless WebP (an odd width with the 
 zero padding, a picture stored top-down, a last row followed by bytes after the rows), one
 whose padding is not zero (it must not go through WebP, which would lose it), a 32-bit
 one (its rows filtered), a header that claims more rows than the file holds, and a file
-that is no picture. `unpack` is the command line's, as a build tree would use it; the
+that is no picture; model texts (lines of numbers, some of which cannot travel as numbers:
+more decimals, "-0", "1.50", an exponent, a line ending in "\r") and a text that is no
+model. `unpack` is the command line's, as a build tree would use it; the
 page's own unpacking (vitrelle-load.js) is checked against the run folder by web.page.
 
 Exit 77 when cwebp or dwebp (Debian's webp) is missing. Environment: VITRELLE_SOURCE.
@@ -47,6 +49,22 @@ def bmp(width, height, bits=24, pad=0, tail=b"", seed=1, smooth=False):
     return header + bytes(rows) + tail
 
 
+def model_text(vertices=300, seed=2, odd=True):
+    """A model text as make-assets writes them (counts, then lines of %g numbers and of
+    indices), and with `odd` tokens that only travel as written."""
+    rnd = random.Random(seed)
+    lines = [f"{vertices} {vertices // 2}"]
+    x = 0.0
+    for i in range(vertices):
+        x += rnd.uniform(-0.5, 0.5)
+        lines.append(" ".join("%g" % v for v in (x, rnd.uniform(-30, 30), -x / 7)))
+    for i in range(vertices // 2):
+        lines.append(f"{i} {(i + 1) % vertices} {(i * 7) % vertices}")
+    if odd:
+        lines += ["0.0123456 -0 1.50 1e-05 -0.5", "12345678901234567890 x", "", "3 4\r", " 5  6 "]
+    return ("\n".join(lines) + "\n").encode()
+
+
 class FirstPackage(unittest.TestCase):
     def test_every_file_comes_back_exactly(self):
         big = bmp(301, 40, smooth=True)
@@ -59,6 +77,8 @@ class FirstPackage(unittest.TestCase):
             ("/vitrelle/bmp/short.bmp", big[:-1000], None),
             ("/vitrelle/config.ini", b"[MAIN]\nwidth=1024\n", None),
             ("/vitrelle-more.json", b"{}\n", None),
+            ("/vitrelle/model/plain.txt", model_text(odd=False), "numbers"),
+            ("/vitrelle/model/odd.txt", model_text(seed=3), "numbers"),
         ]
         with tempfile.TemporaryDirectory() as tmp:
             package = os.path.join(tmp, "vitrelle.data")
@@ -72,17 +92,45 @@ class FirstPackage(unittest.TestCase):
                     with open(os.path.join(tmp, "out", path.lstrip("/")), "rb") as f:
                         self.assertEqual(f.read(), data)
                     entry, _ = web_page.packed_entry(path, data, os.path.join(tmp, "cache"))
-                    self.assertEqual(("webp" if "webp" in entry else "filter" if "filter" in entry else None), how)
+                    self.assertEqual(next((way for way in ("webp", "filter", "numbers") if way in entry), None), how)
             # The pictures encoded once are taken from the cache: the same bytes again.
             self.assertTrue(os.listdir(os.path.join(tmp, "cache")))
+
+    def test_numbers_give_back_any_text(self):
+        for text in [b"", b"\n", b" ", b"0", b"-0", b"1.000001 -1.000001\n-999999.999999 0.5",
+                     bytes(range(256)), model_text(seed=5), model_text(seed=4).replace(b"\n", b"\r\n")]:
+            with self.subTest(text=text[:40]):
+                self.assertEqual(web_page.numbers_text(web_page.numbers_of(text)), text)
+
+    def test_the_program_travels_whole(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            js, wasm, page = (os.path.join(tmp, n) for n in ("vitrelle.js", "vitrelle.wasm", "page"))
+            with open(js, "wb") as f:
+                f.write(b"var Module = {};\n" * 100)
+            with open(wasm, "wb") as f:
+                f.write(b"\0asm\1\0\0\0" + bytes(range(256)) * 10)
+            os.makedirs(page)
+            for old in ("vitrelle.js", "vitrelle.wasm"):  # an older build's, which must go
+                open(os.path.join(page, old), "wb").close()
+            done = subprocess.run([sys.executable, SCRIPT, "program", js, wasm, page], capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(sorted(os.listdir(page)), ["vitrelle-program.data"])
+            with open(os.path.join(page, "vitrelle-program.data"), "rb") as f:
+                raw = __import__("zlib").decompress(f.read())
+            with open(js, "rb") as a, open(wasm, "rb") as b:
+                script, code = a.read(), b.read()
+            self.assertEqual(raw, struct.pack("<I", len(script)) + script + code)
 
     def test_a_damaged_package_is_a_clear_error(self):
         with tempfile.TemporaryDirectory() as tmp:
             package = os.path.join(tmp, "vitrelle.data")
             whole = web_page.pack_first([("/vitrelle/bmp/a.bmp", bmp(64, 64, smooth=True))])
             raw = bytearray(__import__("zlib").decompress(whole))
+            numbers = web_page.pack_first([("/vitrelle/model/m.txt", model_text())])
+            numbers_raw = __import__("zlib").decompress(numbers)
             for name, data in [("truncated", whole[:len(whole) // 2]),
-                               ("picture cut short", __import__("zlib").compress(bytes(raw[:-10])))]:
+                               ("picture cut short", __import__("zlib").compress(bytes(raw[:-10]))),
+                               ("numbers cut short", __import__("zlib").compress(numbers_raw[:-10]))]:
                 with self.subTest(name):
                     with open(package, "wb") as f:
                         f.write(data)
@@ -93,7 +141,7 @@ class FirstPackage(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if not shutil.which("cwebp") or not shutil.which("dwebp"):
-        print("NOT RUN: cwebp or dwebp is missing (scripts/install-deps.sh web)")
+    if not shutil.which("cwebp") or not shutil.which("dwebp") or not shutil.which("zopfli"):
+        print("NOT RUN: cwebp, dwebp or zopfli is missing (scripts/install-deps.sh web)")
         sys.exit(77)
     unittest.main()

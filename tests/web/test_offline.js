@@ -47,10 +47,10 @@ let browser;
 let root;
 const servers = [];
 
-// The bound on the bytes before the first frame, raw or gzip (see the report in the test):
-// measured 1.41 MB raw and 1.02 MB gzip with the pictures as lossless WebP, 1.65 MB raw
-// without; the goal is 1 MB.
-const FIRST_FRAME_BYTES = 1.5 * 1048576;
+// The bound on the bytes before the first frame, raw or gzip (the test reports both): the
+// program packed and deflated, the model texts as numbers and the scripts minified, the
+// build of this writing sends 0.99 MB raw and 0.98 MB gzip.
+const FIRST_FRAME_BYTES = 1048576;
 
 // The harness's server with two switches: `offline` drops every connection as a lost
 // network does, and the answers to requests matching `slow` come as over a slow link (a
@@ -338,7 +338,7 @@ test('before the first frame: the same files and under the bound, compressed by 
   for (const name of seen.raw.names) {
     assert.ok(!/^vitrelle-more\.|^vitrelle-sw\.js$/.test(name) && !MODEL_TOOL.test(name), `${name} before the first frame`);
   }
-  assert.ok(seen.raw.names.includes('vitrelle.data') && seen.raw.names.includes('vitrelle.wasm'), seen.raw.names.join(' '));
+  assert.ok(seen.raw.names.includes('vitrelle.data') && seen.raw.names.includes('vitrelle-program.data'), seen.raw.names.join(' '));
   for (const [how, got] of Object.entries(seen)) assert.ok(got.bytes <= FIRST_FRAME_BYTES, `${how}: ${mb(got.bytes)}`);
 });
 

@@ -110,19 +110,21 @@ test('the files the program reads are the run folder\'s bytes exactly', async ()
 
 // The page's unpacking of pictures the run folder does not have: a width whose rows end in
 // padding, a picture stored top-down, one with bytes after its rows, a 32-bit one (rows
-// filtered), packed by the build's own packer (the fixtures of tests/tools/test_web_page_pack.py).
-test('the page unpacks pictures of other widths and depths exactly', async () => {
+// filtered), and of model texts with tokens that travel as written, packed by the build's
+// own packer (the fixtures of tests/tools/test_web_page_pack.py).
+test('the page unpacks pictures of other widths and depths and model texts exactly', async () => {
   const fixtures = path.join(h.SOURCE, 'tests', 'tools', 'test_web_page_pack.py');
   const made = JSON.parse(require('child_process').execFileSync('python3', ['-c', `
 import base64, importlib.util, json, sys
 found = importlib.util.spec_from_file_location("t", sys.argv[1]); t = importlib.util.module_from_spec(found)
 found.loader.exec_module(t)
 files = [("/padded.bmp", t.bmp(301, 40, smooth=True)), ("/topdown.bmp", t.bmp(64, -48, smooth=True)),
-         ("/tail.bmp", t.bmp(301, 40, smooth=True, tail=b"after")), ("/alpha.bmp", t.bmp(40, 30, bits=32, smooth=True))]
+         ("/tail.bmp", t.bmp(301, 40, smooth=True, tail=b"after")), ("/alpha.bmp", t.bmp(40, 30, bits=32, smooth=True)),
+         ("/odd.txt", t.model_text(seed=3)), ("/crlf.txt", t.model_text(seed=4).replace(b"\\n", b"\\r\\n"))]
 entries = [t.web_page.packed_entry(p, d)[0] for p, d in files]
 print(json.dumps({"package": base64.b64encode(t.web_page.pack_first(files)).decode(), "ways": entries,
                   "files": {p: base64.b64encode(d).decode() for p, d in files}}))`, fixtures], {maxBuffer: 1 << 26}));
-  assert.ok(made.ways.some((e) => e.webp) && made.ways.some((e) => e.filter), JSON.stringify(made.ways));
+  assert.ok(['webp', 'filter', 'numbers'].every((way) => made.ways.some((e) => e[way])), JSON.stringify(made.ways));
   const page = await openPage();
   const got = await page.evaluate(async (b64) => {
     const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));

@@ -1,12 +1,14 @@
-// The page's downloads before the program starts: the program's code (vitrelle.wasm) and
+// The page's downloads before the program starts: the program (vitrelle-program.data) and
 // the first data package (vitrelle.data), both fetched at once when this script runs, with
-// one progress line in MB and percent. The package is one deflate stream, unpacked here by
-// the browser's DecompressionStream; its pictures' pixel rows travel as lossless WebP,
-// which the browser decodes, or as differences to a prediction (cmake/web-page.py says
-// how), which this script undoes, so that each file the program reads holds exactly the
-// bytes of the run folder. The files go into the
-// in-memory file system before the program starts (a run dependency of the runtime); the
-// code is compiled from the fetched bytes (Module.instantiateWasm).
+// one progress line in MB and percent. Each is one deflate stream, inflated here by the
+// browser's DecompressionStream, so both travel compressed whether or not the server
+// compresses. The program is the runtime's JS, run from the inflated bytes, and the
+// WebAssembly code, compiled from them (Module.instantiateWasm). In the package, the
+// pictures' pixel rows travel as lossless WebP, which the browser decodes, or as
+// differences to a prediction, and the model texts as numbers (cmake/web-page.py says
+// how); this script undoes each, so that every file the program reads holds exactly the
+// bytes of the run folder. The files go into the in-memory file system before the
+// program starts (a run dependency of the runtime).
 //
 // The sizes come from the build's list of files (vitrelle-files.js), so that the progress
 // is right whether or not the server compresses. The fetched bytes stay in
@@ -19,7 +21,7 @@
   if (!Module || !hooks) return;
   var listed = (window.vitrelleFiles || {}).files || {};
   var $ = function(id) { return document.getElementById(id); };
-  var files = ['vitrelle.wasm', 'vitrelle.data'];
+  var files = ['vitrelle-program.data', 'vitrelle.data'];
   var received = {};
   var totals = {};
   hooks.fetched = {};
@@ -126,6 +128,60 @@
     return out;
   }
 
+  // A model text from its numbers (cmake/web-page.py's numbers_of says how they are
+  // kept), written into a file of `size` bytes.
+  function numbersText(b, size) {
+    var at = 0;
+    var varint = function() {
+      var n = 0;
+      for (var scale = 1; ; scale *= 128) {
+        if (at >= b.length) throw new Error('vitrelle.data: a text of numbers cut short');
+        var c = b[at++];
+        n += (c & 127) * scale;
+        if (c < 128) return n;
+      }
+    };
+    var lineCount = varint();
+    var codeEnd = varint();
+    var shape = [];
+    for (var i = 0; i < lineCount; ++i) shape.push(varint());
+    codeEnd += at;
+    var other = codeEnd;
+    var out = new Uint8Array(size);
+    var o = 0;
+    var put = function(c) {
+      if (o >= size) throw new Error('vitrelle.data: a text of numbers longer than its list says');
+      out[o++] = c;
+    };
+    var last = {};
+    for (var line = 0; line < lineCount; ++line) {
+      if (line) put(10);
+      var count = shape[line];
+      for (var column = 0; column < count; ++column) {
+        if (column) put(32);
+        var code = varint();
+        if (code % 2) {
+          var n = (code - 1) / 2;
+          if (other + n > b.length) throw new Error('vitrelle.data: a text of numbers cut short');
+          for (var k = 0; k < n; ++k) put(b[other + k]);
+          other += n;
+          continue;
+        }
+        var z = code / 2;
+        var key = count + ' ' + column;
+        var value = (last[key] || 0) + (z % 2 ? -(z + 1) / 2 : z / 2);
+        last[key] = value;
+        var whole = Math.floor(Math.abs(value) / 1000000);
+        var part = Math.abs(value) - whole * 1000000;
+        var text = (value < 0 ? '-' : '') + whole;
+        if (part) text += '.' + String(part).padStart(6, '0').replace(/0+$/, '');
+        for (var t = 0; t < text.length; ++t) put(text.charCodeAt(t));
+      }
+    }
+    if (at !== codeEnd || other !== b.length || o !== size) throw new Error('vitrelle.data: a text of numbers of another length than its list says');
+    return out;
+  }
+
   // The first package's files as [{path, bytes}].
   hooks.unpack = async function(packed) {
     var raw = await inflate(packed);
@@ -152,6 +208,10 @@
         // The pictures are decoded all at once, by the browser beside this script.
         decoded.push(decodeInto(bytes, rows[0], raw.subarray(at + rows[0], at + rows[0] + f.webp)));
         at += stored;
+      } else if (f.numbers) {
+        if (at + f.numbers > raw.length) throw new Error('vitrelle.data: shorter than its list says');
+        bytes = numbersText(raw.subarray(at, at + f.numbers), f.size);
+        at += f.numbers;
       } else {
         if (at + f.size > raw.length) throw new Error('vitrelle.data: shorter than its list says');
         bytes = raw.subarray(at, at + f.size);
@@ -174,9 +234,23 @@
 
   files.forEach(function(f) { totals[f] = listed[f] ? listed[f].size : 0; });
   showProgress();
-  var code = download('vitrelle.wasm');
+  // The program: a 4-byte little-endian length, that many bytes of the runtime's JS, then
+  // the WebAssembly code.
+  var program = download('vitrelle-program.data').then(inflate).then(function(raw) {
+    var length = raw.length >= 4 ? new DataView(raw.buffer, raw.byteOffset).getUint32(0, true) : -1;
+    if (length < 0 || 4 + length > raw.length) throw new Error('vitrelle-program.data: shorter than its length says');
+    return {script: raw.subarray(4, 4 + length), code: raw.subarray(4 + length)};
+  });
+  var code = program.then(function(p) { return p.code; });
+  code.catch(function() { /* failed() says why, below */ });
   var data = download('vitrelle.data').then(hooks.unpack);
-  code.catch(failed);
+  program.then(function(p) {
+    // The runtime runs as a script of the page would, once the hooks below are in place.
+    var script = document.createElement('script');
+    script.src = URL.createObjectURL(new Blob([p.script], {type: 'text/javascript'}));
+    script.onerror = function() { failed(new Error('vitrelle-program.data: the runtime did not run')); };
+    document.body.appendChild(script);
+  }).catch(failed);
   data.catch(failed);
 
   Module.instantiateWasm = function(imports, receive) {
