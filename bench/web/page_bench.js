@@ -179,7 +179,9 @@ async function pageLoad(dir, warm = null) {
 // keeps a small copy of each frame as it is drawn (the frame-rate figure left out); an
 // input's first frame is the first that differs from the frame before it. Its time is
 // that of the next animation frame after it was drawn (the browser shows it at the end of
-// the animation frame it was drawn in). Gives the median in ms and in animation frames.
+// the animation frame it was drawn in). Gives the median in ms and in animation frames, and
+// the median of the part before the page's own code sees the input (from the event's time
+// to its listener's run: the browser's delivery, which the page cannot shorten).
 async function inputLatency(browser, url, kind, count = 9) {
   const phone = kind === 'touch';
   const page = await browser.newPage();
@@ -213,7 +215,10 @@ async function inputLatency(browser, url, kind, count = 9) {
         requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
-      const input = (e) => m.inputs.push(e.timeStamp);
+      const input = (e) => {
+        m.inputs.push(e.timeStamp);
+        m.delivered = performance.now() - e.timeStamp;
+      };
       window.addEventListener('keyup', input, true);
       window.addEventListener('touchmove', input, true);
     });
@@ -245,12 +250,13 @@ async function inputLatency(browser, url, kind, count = 9) {
         const shown = m.ticks.find((t) => t > first.t) || performance.now();
         const intervals = m.ticks.slice(1).map((t, j) => t - m.ticks[j]).sort((a, b) => a - b);
         const frame = intervals[Math.floor(intervals.length / 2)];
-        return {ms: shown - at, frames: (shown - at) / frame};
+        return {ms: shown - at, frames: (shown - at) / frame, delivery: m.delivered, deliveryFrames: m.delivered / frame};
       }));
     }
     const got = results.filter((r) => r !== null);
     const middle = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
-    return {ms: middle(got.map((r) => r.ms)), frames: middle(got.map((r) => r.frames)), seen: got.length, count};
+    return {ms: middle(got.map((r) => r.ms)), frames: middle(got.map((r) => r.frames)), seen: got.length, count,
+            delivery: middle(got.map((r) => r.delivery)), deliveryFrames: middle(got.map((r) => r.deliveryFrames))};
   } finally {
     await page.close();
   }
@@ -419,7 +425,9 @@ async function pageLoads(out) {
         for (const [kind, l] of Object.entries(p.rates.latency)) {
           const what = kind === 'key' ? 'a key (H) at 1024x768' : 'a finger\'s move on a phone (390x844 at 3x)';
           console.log(`  ${what} to the first frame shown with it: median ${l.ms.toFixed(0)} ms, ` +
-                      `${l.frames.toFixed(1)} animation frames (${l.seen} of ${l.count} seen)`);
+                      `${l.frames.toFixed(1)} animation frames (${l.seen} of ${l.count} seen); of which the ` +
+                      `browser's delivery to the page's listener ${l.delivery.toFixed(0)} ms, ` +
+                      `${l.deliveryFrames.toFixed(1)} animation frames`);
         }
       }
     }
