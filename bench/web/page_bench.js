@@ -12,10 +12,8 @@
 // for a first visit until the page is kept for offline use, and for the next visit after
 // one file of the build changed, until the page offers the new build.
 //
-//   node bench/web/page_bench.js [--seconds N] [--loads N] [--baseline DIR]
-// --seconds N: how long each frame rate is counted (after 2 s). --baseline DIR: another
-// build's page folder (e.g. the main branch's build-web/page, kept in a temporary folder),
-// measured the same way in the same run, side by side.
+//   node bench/web/page_bench.js [--seconds N] [--loads N] [--baseline DIR] [--only PART]
+// (USAGE below says what each option does.)
 // Environment as the browser tests (tests/web/harness.js), whose modules it uses.
 'use strict';
 
@@ -24,15 +22,66 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const {spawn, execFileSync} = require('child_process');
-const h = require('../../tests/web/harness');
 
-const option = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 && process.argv[i + 1] !== undefined ? process.argv[i + 1] : fallback;
-};
-const seconds = Number(option('--seconds', 10));
-const loads = Number(option('--loads', 5));
-const baseline = option('--baseline', null);
+const USAGE = `usage: node bench/web/page_bench.js [--seconds N] [--loads N] [--baseline DIR] [--only PART]
+
+Measures the web page (build-web/page) against the Linux program (build/vitrelle) on this
+machine: frame rates and pacing, input latency, bytes before the first frame, the first
+frame's time, and a first visit's and an update's bytes.
+
+  --seconds N      how long each frame rate is counted, after 2 s (default 10)
+  --loads N        page loads for the first frame's time, cold and warm (default 5)
+  --baseline DIR   another build's page folder, measured the same way, side by side
+  --only PART      measure one part only: rates (frame rates and pacing, with the Linux
+                   program's), latency (a key's and a finger's), loads (bytes before and
+                   time of the first frame) or visits (a first visit's and an update's bytes)
+  --help           show this and exit
+`;
+const PARTS = ['rates', 'latency', 'loads', 'visits'];
+
+// The command line: {seconds, loads, baseline, only}; a usage error ends the run with 2.
+function parseOptions(argv) {
+  const fail = (message) => {
+    process.stderr.write(`page_bench: ${message}\n${USAGE.split('\n')[0]}\n`);
+    process.exit(2);
+  };
+  const out = {seconds: 10, loads: 5, baseline: null, only: null};
+  const count = (name, text) => {
+    const n = Number(text);
+    if (!/^[0-9]+$/.test(text) || !Number.isSafeInteger(n) || n < 1) fail(`${name}: not a whole number above 0: '${text}'`);
+    return n;
+  };
+  for (let i = 0; i < argv.length; ++i) {
+    let [name, value] = argv[i].startsWith('--') && argv[i].includes('=')
+      ? [argv[i].slice(0, argv[i].indexOf('=')), argv[i].slice(argv[i].indexOf('=') + 1)] : [argv[i], undefined];
+    if (name === '--help' || name === '-h') {
+      if (value !== undefined) fail(`${name} takes no value`);
+      process.stdout.write(USAGE);
+      process.exit(0);
+    }
+    if (!['--seconds', '--loads', '--baseline', '--only'].includes(name)) {
+      fail(name.startsWith('-') ? `unknown option '${name}'` : `unexpected argument '${name}'`);
+    }
+    if (value === undefined) {
+      if (i + 1 >= argv.length) fail(`${name} needs a value`);
+      value = argv[++i];
+    }
+    if (name === '--seconds') out.seconds = count(name, value);
+    else if (name === '--loads') out.loads = count(name, value);
+    else if (name === '--only') {
+      if (!PARTS.includes(value)) fail(`--only: one of ${PARTS.join(', ')}, not '${value}'`);
+      out.only = value;
+    } else {
+      if (!fs.existsSync(path.join(value, 'index.html'))) fail(`--baseline: no page folder (no index.html) at '${value}'`);
+      out.baseline = value;
+    }
+  }
+  return out;
+}
+const {seconds, loads, baseline, only} = parseOptions(process.argv.slice(2));
+const measures = (part) => only === null || only === part;
+// The browser tests' harness, once the command line is known to be good (--help needs no browser).
+const h = require('../../tests/web/harness');
 const SIZE = [1024, 768];
 // The frame rates' sizes in CSS pixels, and the device pixel ratio of the page's.
 const FPS_SIZES = [[1024, 768, 1], [390, 844, 1], [1280, 800, 1], [390, 844, 3]];
@@ -130,7 +179,9 @@ async function pageLoad(dir, warm = null) {
 // keeps a small copy of each frame as it is drawn (the frame-rate figure left out); an
 // input's first frame is the first that differs from the frame before it. Its time is
 // that of the next animation frame after it was drawn (the browser shows it at the end of
-// the animation frame it was drawn in). Gives the median in ms and in animation frames.
+// the animation frame it was drawn in). Gives the median in ms and in animation frames, and
+// the median of the part before the page's own code sees the input (from the event's time
+// to its listener's run: the browser's delivery, which the page cannot shorten).
 async function inputLatency(browser, url, kind, count = 9) {
   const phone = kind === 'touch';
   const page = await browser.newPage();
@@ -164,7 +215,10 @@ async function inputLatency(browser, url, kind, count = 9) {
         requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
-      const input = (e) => m.inputs.push(e.timeStamp);
+      const input = (e) => {
+        m.inputs.push(e.timeStamp);
+        m.delivered = performance.now() - e.timeStamp;
+      };
       window.addEventListener('keyup', input, true);
       window.addEventListener('touchmove', input, true);
     });
@@ -196,26 +250,30 @@ async function inputLatency(browser, url, kind, count = 9) {
         const shown = m.ticks.find((t) => t > first.t) || performance.now();
         const intervals = m.ticks.slice(1).map((t, j) => t - m.ticks[j]).sort((a, b) => a - b);
         const frame = intervals[Math.floor(intervals.length / 2)];
-        return {ms: shown - at, frames: (shown - at) / frame};
+        return {ms: shown - at, frames: (shown - at) / frame, delivery: m.delivered, deliveryFrames: m.delivered / frame};
       }));
     }
     const got = results.filter((r) => r !== null);
     const middle = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
-    return {ms: middle(got.map((r) => r.ms)), frames: middle(got.map((r) => r.frames)), seen: got.length, count};
+    return {ms: middle(got.map((r) => r.ms)), frames: middle(got.map((r) => r.frames)), seen: got.length, count,
+            delivery: middle(got.map((r) => r.delivery)), deliveryFrames: middle(got.map((r) => r.deliveryFrames))};
   } finally {
     await page.close();
   }
 }
 
-// The page's frame rate at each of FPS_SIZES, in one browser.
+// The page's frame rate at each of FPS_SIZES, and the inputs' latency, in one browser
+// (each when measured).
 async function pageRates(dir) {
   const served = await h.serve(dir);
   const browser = await h.launchBrowser();
   try {
-    const out = [];
-    for (const size of FPS_SIZES) out.push(await pageFps(browser, served.url, size));
-    out.latency = {key: await inputLatency(browser, served.url, 'key'),
-                   touch: await inputLatency(browser, served.url, 'touch')};
+    const out = {fps: [], latency: null};
+    if (measures('rates')) for (const size of FPS_SIZES) out.fps.push(await pageFps(browser, served.url, size));
+    if (measures('latency')) {
+      out.latency = {key: await inputLatency(browser, served.url, 'key'),
+                     touch: await inputLatency(browser, served.url, 'touch')};
+    }
     return out;
   } finally {
     await browser.close();
@@ -288,6 +346,14 @@ async function visitBytes(dir, tmp) {
 // each page's frame rates.
 async function pages(list, tmp) {
   const out = list.map(([label, dir]) => ({label, dir, times: [], warmTimes: [], files: null, rates: null}));
+  if (measures('loads')) await pageLoads(out);
+  if (measures('rates') || measures('latency')) for (const p of out) p.rates = await pageRates(p.dir);
+  if (measures('visits')) for (const p of out) p.visits = await visitBytes(p.dir, tmp);
+  return out;
+}
+
+// The first frame's time, cold and warm, of each page in `out`, and the files before it.
+async function pageLoads(out) {
   for (let i = 0; i < loads; ++i) {
     for (const p of out) {
       const got = await pageLoad(p.dir);
@@ -306,16 +372,13 @@ async function pages(list, tmp) {
       warm.served.server.close();
     }
   }
-  for (const p of out) p.rates = await pageRates(p.dir);
-  for (const p of out) p.visits = await visitBytes(p.dir, tmp);
-  return out;
 }
 
 (async () => {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-page-bench.'));
   try {
     const native = new Map();
-    for (const [w, hgt] of FPS_SIZES) {
+    for (const [w, hgt] of measures('rates') ? FPS_SIZES : []) {
       const key = `${w}x${hgt}`;
       if (!native.has(key)) native.set(key, await nativeFps(tmp, [w, hgt]));
     }
@@ -323,39 +386,49 @@ async function pages(list, tmp) {
     if (baseline) list.push(['baseline', path.resolve(baseline)]);
     const measured = await pages(list, tmp);
     const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
-    console.log(`frames per second, start view, ${seconds} s each after 2 s (the page's canvas in device pixels):`);
-    FPS_SIZES.forEach(([w, hgt, ratio], i) => {
-      const nat = native.get(`${w}x${hgt}`);
-      const label = `${w}x${hgt}` + (ratio > 1 ? ` at ${ratio}x` : '');
-      console.log(`  ${label}`);
-      if (ratio === 1) console.log(`    Linux program on Xvfb    ${nat.toFixed(2)}`);
-      for (const p of measured) {
-        const r = p.rates[i];
-        console.log(`    ${(p.label + ' in Chromium').padEnd(24)} ${r.fps.toFixed(2)} (canvas ${r.canvas}; ` +
-                    `ratio to native at ${w}x${hgt} ${(r.fps / nat).toFixed(3)}; ` +
-                    `animation frames per program frame ${r.pacing.toFixed(2)})`);
-      }
-    });
+    if (measures('rates')) {
+      console.log(`frames per second, start view, ${seconds} s each after 2 s (the page's canvas in device pixels):`);
+      FPS_SIZES.forEach(([w, hgt, ratio], i) => {
+        const nat = native.get(`${w}x${hgt}`);
+        const label = `${w}x${hgt}` + (ratio > 1 ? ` at ${ratio}x` : '');
+        console.log(`  ${label}`);
+        if (ratio === 1) console.log(`    Linux program on Xvfb    ${nat.toFixed(2)}`);
+        for (const p of measured) {
+          const r = p.rates.fps[i];
+          console.log(`    ${(p.label + ' in Chromium').padEnd(24)} ${r.fps.toFixed(2)} (canvas ${r.canvas}; ` +
+                      `ratio to native at ${w}x${hgt} ${(r.fps / nat).toFixed(3)}; ` +
+                      `animation frames per program frame ${r.pacing.toFixed(2)})`);
+        }
+      });
+    }
     for (const p of measured) {
-      const size = downloadSize(p.dir, p.files);
-      const total = size.code + size.data;
-      const times = [...p.times].sort((a, b) => a - b);
       console.log(`${p.label} (${p.dir}):`);
-      console.log(`  download before the first frame: ${kb(total)} gzip -9 (${kb(size.raw)} as stored); ` +
-                  `code ${kb(size.code)} (${((100 * size.code) / total).toFixed(0)} %), ` +
-                  `data ${kb(size.data)} (${((100 * size.data) / total).toFixed(0)} %)`);
-      console.log(`    files: ${p.files.join(' ')}`);
-      console.log(`  first frame after navigation, ${loads} loads: best ${times[0].toFixed(0)} ms, ` +
-                  `middle ${times[Math.floor(times.length / 2)].toFixed(0)} ms, worst ${times[times.length - 1].toFixed(0)} ms`);
-      const warm = [...p.warmTimes].sort((a, b) => a - b);
-      console.log(`  the same in a warm browser, ${loads} loads: best ${warm[0].toFixed(0)} ms, ` +
-                  `middle ${warm[Math.floor(warm.length / 2)].toFixed(0)} ms, worst ${warm[warm.length - 1].toFixed(0)} ms`);
-      console.log(`  a first visit until the page is kept: ${kb(p.visits.first)} sent (nothing compressed); ` +
-                  `the next visit after one file changed: ${kb(p.visits.update)} (${p.visits.updated.join(' ')})`);
-      for (const [kind, l] of Object.entries(p.rates.latency)) {
-        const what = kind === 'key' ? 'a key (H) at 1024x768' : 'a finger\'s move on a phone (390x844 at 3x)';
-        console.log(`  ${what} to the first frame shown with it: median ${l.ms.toFixed(0)} ms, ` +
-                    `${l.frames.toFixed(1)} animation frames (${l.seen} of ${l.count} seen)`);
+      if (measures('loads')) {
+        const size = downloadSize(p.dir, p.files);
+        const total = size.code + size.data;
+        const times = [...p.times].sort((a, b) => a - b);
+        console.log(`  download before the first frame: ${kb(total)} gzip -9 (${kb(size.raw)} as stored); ` +
+                    `code ${kb(size.code)} (${((100 * size.code) / total).toFixed(0)} %), ` +
+                    `data ${kb(size.data)} (${((100 * size.data) / total).toFixed(0)} %)`);
+        console.log(`    files: ${p.files.join(' ')}`);
+        console.log(`  first frame after navigation, ${loads} loads: best ${times[0].toFixed(0)} ms, ` +
+                    `middle ${times[Math.floor(times.length / 2)].toFixed(0)} ms, worst ${times[times.length - 1].toFixed(0)} ms`);
+        const warm = [...p.warmTimes].sort((a, b) => a - b);
+        console.log(`  the same in a warm browser, ${loads} loads: best ${warm[0].toFixed(0)} ms, ` +
+                    `middle ${warm[Math.floor(warm.length / 2)].toFixed(0)} ms, worst ${warm[warm.length - 1].toFixed(0)} ms`);
+      }
+      if (measures('visits')) {
+        console.log(`  a first visit until the page is kept: ${kb(p.visits.first)} sent (nothing compressed); ` +
+                    `the next visit after one file changed: ${kb(p.visits.update)} (${p.visits.updated.join(' ')})`);
+      }
+      if (measures('latency')) {
+        for (const [kind, l] of Object.entries(p.rates.latency)) {
+          const what = kind === 'key' ? 'a key (H) at 1024x768' : 'a finger\'s move on a phone (390x844 at 3x)';
+          console.log(`  ${what} to the first frame shown with it: median ${l.ms.toFixed(0)} ms, ` +
+                      `${l.frames.toFixed(1)} animation frames (${l.seen} of ${l.count} seen); of which the ` +
+                      `browser's delivery to the page's listener ${l.delivery.toFixed(0)} ms, ` +
+                      `${l.deliveryFrames.toFixed(1)} animation frames`);
+        }
       }
     }
   } finally {

@@ -16,7 +16,9 @@ namespace {
 
 // A digit key's model whose file is still on its way (the page's data that comes after
 // its first frame): the room keeps running with the model it shows, and the chosen one
-// goes into the plate once its file is in. A newer choice replaces it.
+// goes into the plate once its file is in. A newer choice replaces it. A file that stops
+// arriving without being there (its download failed; the page says so) is given up, and
+// the model shown stays; choosing it again asks for it again.
 const ModelKey* arriving = nullptr;
 
 void ShowTableModel(const ModelKey& row) {
@@ -81,7 +83,12 @@ void MouseButton(plat::LParam lParam, bool down, int buttons) {
 }  // namespace
 
 void PollArrivingModel() {
-  if (arriving != nullptr && !plat::FileArriving(arriving->file)) ShowTableModel(*arriving);
+  if (arriving == nullptr || plat::FileArriving(arriving->file)) return;
+  if (!plat::FileExists(arriving->file)) {
+    arriving = nullptr;
+    return;
+  }
+  ShowTableModel(*arriving);
 }
 
 plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {

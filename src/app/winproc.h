@@ -10,5 +10,6 @@
 plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WParam wParam, plat::LParam lParam);
 
 // Once a frame: a digit key's model whose file was still on its way goes into the plate
-// once the file is in (the current model stays until then).
+// once the file is in (the current model stays until then); one whose file stopped
+// arriving without being there is given up, the current model staying.
 void PollArrivingModel();

@@ -207,7 +207,9 @@ bool FileExists(const char* name);  // true for an existing file, false for a di
 int ReadWholeFile(const std::string& name, std::vector<char>& contents);
 // True while the file is still on its way (the page's data that comes after its first
 // frame; never on a desktop): reading it now would wait until it is in, so a program
-// that keeps drawing asks first. Names as for ReadWholeFile.
+// that keeps drawing asks first. When its download fails the answer turns false with
+// the file not there; asked again after that (the user chooses it again), the platform
+// sets it on its way once more and the answer is true. Names as for ReadWholeFile.
 bool FileArriving(const std::string& name);
 // The name with the current directory in front when it is relative ("" on failure).
 std::string AbsolutePath(const std::string& name);

@@ -6,6 +6,9 @@
 // - The second package over a slow link: the room runs as fast as before; key 5 waits for
 //   its model, the page saying what it loads and how far, and shows it once the package is
 //   in; never the error box.
+// - The second package stalled for good: key 5's choice is given up with a line that says
+//   so, the room runs on with the start model, and key 5 pressed once the server answers
+//   again shows its model.
 // - The bytes: before the first frame, from a server that compresses nothing and from one
 //   that gzips every answer (both under the same bound); a first visit downloads each file
 //   of the build once (the service worker takes what the page fetched, and the HTTP cache
@@ -52,17 +55,18 @@ const servers = [];
 // build of this writing sends 0.99 MB raw and 0.98 MB gzip.
 const FIRST_FRAME_BYTES = 1048576;
 
-// The harness's server with two switches: `offline` drops every connection as a lost
-// network does, and the answers to requests matching `slow` come as over a slow link (a
+// The harness's server with three switches: `offline` drops every connection as a lost
+// network does, the answers to requests matching `slow` come as over a slow link (a
 // few bytes now and then, so the download goes on and never stalls; never more than
-// SLOW_LINK.upTo bytes) until release() sends the rest at once. options.gzip: every answer
+// SLOW_LINK.upTo bytes) until release() sends the rest at once, and those matching `stall`
+// send their first STALL_BYTES and then nothing more, as a link that died. options.gzip: every answer
 // gzipped; options.cacheable: answers the browser's HTTP cache may keep (revalidated before
 // use), as static servers send them. served.log lists every answer: {name, bytes (as sent),
 // at (ms since the server started)}.
 async function gatedServer(options = {}) {
   const log = [];
   const started = Date.now();
-  const gate = {offline: false, slow: null, slowed: []};
+  const gate = {offline: false, slow: null, slowed: [], stall: null};
   const answer = (name, req, res) => {
     const file = path.join(root, path.normalize(`/${name}`));
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return false;
@@ -77,6 +81,7 @@ async function gatedServer(options = {}) {
     log.push({name, bytes: body.length, at: Date.now() - started});
     res.writeHead(200, headers);
     if (gate.slow && gate.slow.test(req.url)) gate.slowed.push({res, body, sent: 0});
+    else if (gate.stall && gate.stall.test(req.url)) res.write(body.subarray(0, STALL_BYTES));
     else res.end(body);
     return true;
   };
@@ -108,6 +113,7 @@ async function gatedServer(options = {}) {
 // The slow link: 8 KB a second, and at most the first 768 KB of the second package (its
 // files in name order: key 5's model begins well after that).
 const SLOW_LINK = {bytes: 2048, every: 250, upTo: 768 * 1024};
+const STALL_BYTES = 64 * 1024;
 
 test.before(async () => {
   root = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-web-offline.'));
@@ -152,11 +158,13 @@ async function running(page) {
   await h.nextFrames(page, 3);
 }
 
-async function openPage(url) {
+// before(page): run before the page loads (e.g. a script for every new document).
+async function openPage(url, before = null) {
   const page = await browser.newPage();
   page.log = [];
   page.on('console', (m) => page.log.push(m.text()));
   page.on('pageerror', (e) => page.log.push(`page error: ${e.message}`));
+  if (before) await before(page);
   await page.setViewport({width: SIZE[0], height: SIZE[1]});
   await page.goto(url, {waitUntil: 'load'});
   await running(page);
@@ -285,6 +293,55 @@ test('a key whose model is still on its way leaves the room running, then shows 
   await expectState(page, {model: 5}, 'key 5 once its model is in');
   const state = await h.pageState(page);
   assert.deepStrictEqual([state.dialog, state.errorText, state.arriving], [null, '', 0]);
+  assert.strictEqual(await page.$eval('#arriving', (e) => e.hidden), true);
+  await page.close();
+});
+
+// The page gives a download up after a minute without a byte; here after STALL_MS, set
+// through its hooks as they are made, before the download starts.
+const STALL_MS = 4000;
+const pressKey = async (page, code) => {
+  await page.keyboard.down(code);
+  await h.nextFrames(page, 2);
+  await page.keyboard.up(code);
+};
+
+test('a model whose download stalls is given up, the room running; chosen again, it comes', async () => {
+  const served = await gatedServer();
+  served.gate.stall = /vitrelle-more\.[0-9a-f]+\.data/;
+  const page = await openPage(served.url, (p) => p.evaluateOnNewDocument((ms) => {
+    let hooks;
+    Object.defineProperty(window, 'vitrelle', {configurable: true, get: () => hooks, set: (v) => {
+      hooks = v;
+      hooks.moreStallMs = ms;
+    }});
+  }, STALL_MS));
+  // Key 5 while the package is stalled (or, on a machine slow enough that it was given up
+  // already, on its way again); then the limit passes.
+  await pressKey(page, 'Digit5');
+  const said = await h.waitFor(page, () => {
+    const v = window.vitrelle;
+    if (v.state !== 'running' || v.dialog) return `the run ${v.state}: ${v.dialog || v.errorText}`;
+    const e = document.getElementById('arriving');
+    return e && !e.hidden && /^model\/torus_knot\.txt could not/.test(e.textContent) && e.textContent;
+  }, 'the page to give the download up', 90000);
+  assert.strictEqual(said, 'model/torus_knot.txt could not be downloaded (no data for 4\u00a0s); ' +
+                     'the model shown stays. Choose it again to try once more.');
+  // The program runs on, drawing the start model; no box, no end.
+  await expectState(page, {}, 'the start model after key 5\'s download stalled');
+  let state = await h.pageState(page);
+  assert.deepStrictEqual([state.state, state.dialog, state.errorText, state.arriving], ['running', null, '', 0],
+                         page.log.join('\n'));
+
+  // The network back: the choice given up stays given up until the key comes again.
+  served.gate.stall = null;
+  await h.nextFrames(page, 10);
+  await expectState(page, {}, 'the start model with the network back, before the key');
+  await pressKey(page, 'Digit5');
+  await expectState(page, {model: 5}, 'key 5 pressed again with the network back');
+  state = await h.pageState(page);
+  assert.deepStrictEqual([state.state, state.dialog, state.errorText, state.arriving, state.moreError],
+                         ['running', null, '', 0, null]);
   assert.strictEqual(await page.$eval('#arriving', (e) => e.hidden), true);
   await page.close();
 });

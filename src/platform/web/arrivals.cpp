@@ -4,17 +4,20 @@
 // file call on one of them waits here, giving the browser its turns, until its bytes are
 // in the in-memory file system. The page says meanwhile what it is loading, each time it
 // is asked. The wait is bounded by the page: a download that fails or stalls ends it, and
-// the file is then simply not there.
+// the file is then simply not there. The program asking again whether such a file is on
+// its way (a new choice of its model) sets the page's download going once more; a file
+// call never does, so it cannot wait again.
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <climits>
 #include <string>
 
-// Whether the page still waits for the bytes of this absolute path.
-EM_JS(int, vitrelle_web_arriving, (const char* path), {
+// Whether the page still waits for the bytes of this absolute path; asking: FileArriving's
+// question (which may fetch a missing file again), not a file call's.
+EM_JS(int, vitrelle_web_arriving, (const char* path, int asking), {
   var arriving = Module['vitrelleArriving'];
-  return arriving && arriving(UTF8ToString(path)) ? 1 : 0;
+  return arriving && arriving(UTF8ToString(path), asking !== 0) ? 1 : 0;
 });
 
 namespace {
@@ -34,9 +37,9 @@ std::string FullPath(const char* path) {
 extern "C" void vitrelle_web_wait_for_arrival(const char* path);
 extern "C" void vitrelle_web_wait_for_arrival(const char* path) {
   const std::string full = FullPath(path);
-  while (vitrelle_web_arriving(full.c_str())) emscripten_sleep(20);
+  while (vitrelle_web_arriving(full.c_str(), 0)) emscripten_sleep(20);
 }
 
 // FileArriving's answer for that path (src/platform/sdl/files.cpp).
 extern "C" int vitrelle_web_file_arriving(const char* path);
-extern "C" int vitrelle_web_file_arriving(const char* path) { return vitrelle_web_arriving(FullPath(path).c_str()); }
+extern "C" int vitrelle_web_file_arriving(const char* path) { return vitrelle_web_arriving(FullPath(path).c_str(), 1); }

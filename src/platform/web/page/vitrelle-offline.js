@@ -7,8 +7,13 @@
 // fetches that package and writes each file into the run folder as soon as its last byte
 // is in. Until then the file is "arriving": the program's file calls ask
 // Module.vitrelleArriving(path) and wait while it says yes (the backend's arrivals.cpp), and
-// the page says what it is loading. If the download fails or stalls, nothing is arriving
-// any more and the page says why.
+// the page says what it is loading. If the download fails or stalls (no byte for a minute),
+// nothing is arriving any more and the page says why; the files that did not come are
+// then missing. A model the program was waiting for is given up: the first question about
+// it after the failure is answered no, and the program, finding no file, keeps the model
+// it shows. Any later question about a missing file (the user chooses that model again)
+// sets the download going once more, for every file still missing, and the file is
+// arriving again.
 //
 // Once the rest is in, the page is kept for offline use: on a first visit the bytes the page
 // fetched itself (the program, the two data packages) are handed to the service worker,
@@ -17,7 +22,8 @@
 // the page offers it ("New version: Reload"), never changing its own version meanwhile.
 //
 // Test hooks on window.vitrelle: arriving (files still on their way), moreError (why the
-// rest did not come), serviceWorker ("registered" or the reason it is not), newVersion
+// rest did not come, until it is asked for again), moreStallMs (set by a test before the
+// download starts: how long it may go without a byte; a minute when unset), serviceWorker ("registered" or the reason it is not), newVersion
 // (true once a newer build is kept and waits), firstFrameAt (performance.now() of the
 // first frame).
 'use strict';
@@ -28,6 +34,7 @@
   var ROOT = '/vitrelle';
   var INDEX = '/vitrelle-more.json';
   var STALL_MS = 60000;
+  var stallMs = function() { return hooks.moreStallMs || STALL_MS; };
   var more = null;
   var say = hooks.statusLine('arriving', 'bottom');
 
@@ -43,7 +50,11 @@
   // The list of the second package's files, read once from the first package.
   function index() {
     if (more) return more;
-    more = {data: null, size: 0, files: [], pending: new Set(), received: 0};
+    // pending: still on their way; missing: given up with a failed download; asked: the
+    // frame each pending file was last asked about; told: the missing files the program
+    // was waiting for when the download failed, and the frame it failed in.
+    more = {data: null, size: 0, files: [], pending: new Set(), received: 0, running: false,
+            missing: new Set(), asked: new Map(), told: new Set(), failedAt: 0};
     var text = null;
     try { text = Module.FS.readFile(INDEX, {encoding: 'utf8'}); } catch (e) { /* one package only */ }
     if (text) {
@@ -71,27 +82,61 @@
 
   // The file the line names: the line goes when it is in.
   var named = null;
-  Module.vitrelleArriving = function(path) {
+  // asking: the program asks whether to wait for the file (FileArriving), not a file call
+  // about to use it; only such a question sets a failed download going again.
+  Module.vitrelleArriving = function(path, asking) {
     var m = index();
     var full = normalise(path);
+    if (m.missing.has(full)) {
+      if (!asking) return false;
+      // The program polls once a frame for the model it waits for: its first question
+      // after the failure, in the next frames, is the one that learns the file is not
+      // coming. Any other is a new choice.
+      if (m.told.delete(full) && hooks.frames <= m.failedAt + 2) return false;
+      fetchAgain();
+    }
     if (!m.pending.has(full)) return false;
+    m.asked.set(full, hooks.frames);
     named = full;
     say('Loading ' + full.slice(ROOT.length + 1) + '\u2026' + percent());
     return true;
   };
 
   function failed(why) {
-    more.pending.clear();
+    var m = more;
+    m.told.clear();
+    m.pending.forEach(function(full) {
+      m.missing.add(full);
+      if (m.asked.get(full) >= hooks.frames - 1) m.told.add(full);
+    });
+    m.failedAt = hooks.frames;
+    m.pending.clear();
+    m.asked.clear();
     hooks.arriving = 0;
     hooks.moreError = why;
-    say('The other models could not be loaded (' + why + '); reload the page to try again.');
+    var waited = named && m.told.has(named) ? named.slice(ROOT.length + 1) : null;
+    named = null;
+    say(waited ? waited + ' could not be downloaded (' + why + '); the model shown stays. Choose it again to try once more.'
+               : 'The other models could not be downloaded (' + why + '); choosing one tries again.');
+  }
+
+  // Every missing file on its way again, in a new download of the package.
+  function fetchAgain() {
+    var m = more;
+    if (m.running) return;
+    m.missing.forEach(function(full) { m.pending.add(full); });
+    m.missing.clear();
+    m.told.clear();
+    m.received = 0;
+    hooks.moreError = null;
+    fetchRest();
   }
 
   // Writes every file whose bytes are all in, in the package's order.
   function writeArrived(bytes, state) {
     while (state.next < more.files.length && state.offset + more.files[state.next].size <= more.received) {
       var f = more.files[state.next];
-      if (!f.skip) {
+      if (more.pending.has(f.full)) {
         Module.FS.mkdirTree(f.full.slice(0, f.full.lastIndexOf('/')));
         Module.FS.writeFile(f.full, bytes.subarray(state.offset, state.offset + f.size));
         more.pending.delete(f.full);
@@ -111,10 +156,13 @@
     if (!m.data || !m.pending.size) return;
     var control = new AbortController();
     var stall = null;
+    var limit = stallMs();
     var watch = function() {
       clearTimeout(stall);
-      stall = setTimeout(function() { control.abort(); }, STALL_MS);
+      stall = setTimeout(function() { control.abort(); }, limit);
     };
+    m.running = true;
+    hooks.arriving = m.pending.size;
     try {
       watch();
       var response = await fetch(m.data, {signal: control.signal});
@@ -135,9 +183,10 @@
       if (hooks.fetched) hooks.fetched[m.data] = bytes;
       say('');
     } catch (e) {
-      failed(control.signal.aborted ? 'no data for ' + STALL_MS / 1000 + ' s' : e.message);
+      failed(control.signal.aborted ? 'no data for ' + limit / 1000 + '\u00a0s' : e.message);
     } finally {
       clearTimeout(stall);
+      m.running = false;
     }
   }
 
