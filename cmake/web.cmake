@@ -139,10 +139,14 @@ endforeach()
 add_custom_target(web-page ALL DEPENDS ${page_outputs})
 
 # The icons of the installed page, drawn by the same script as the Windows and Linux ones.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/icons)
 foreach(size 192 512)
+  # zopflipng packs the same pixels tighter (the browser may fetch the icon before the
+  # first frame).
   add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/vitrelle-icon-${size}.png
     COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/packaging/make-icon.py
-            --png ${VITRELLE_WEB_PAGE}/vitrelle-icon-${size}.png --png-size ${size}
+            --png ${CMAKE_BINARY_DIR}/icons/vitrelle-icon-${size}.png --png-size ${size}
+    COMMAND zopflipng -y ${CMAKE_BINARY_DIR}/icons/vitrelle-icon-${size}.png ${VITRELLE_WEB_PAGE}/vitrelle-icon-${size}.png
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/make-icon.py VERBATIM)
 endforeach()
 add_custom_target(web-icons ALL DEPENDS ${VITRELLE_WEB_PAGE}/vitrelle-icon-192.png ${VITRELLE_WEB_PAGE}/vitrelle-icon-512.png)

@@ -151,8 +151,11 @@ async function pageLoad(dir, warm = null) {
     await page.bringToFront();
     await page.setViewport({width: SIZE[0], height: SIZE[1]});
     await page.evaluateOnNewDocument(() => {
+      // The page's own record of its first frame's swap when it keeps one; else the first
+      // look after a frame was counted (later, as the page gives few turns meanwhile).
       const watch = () => {
-        if (window.vitrelle && window.vitrelle.frames > 0) window.firstFrameAt = performance.now();
+        if (window.vitrelle && window.vitrelle.firstFrameAt) window.firstFrameAt = window.vitrelle.firstFrameAt;
+        else if (window.vitrelle && window.vitrelle.frames > 0 && !('firstFrameAt' in window.vitrelle)) window.firstFrameAt = performance.now();
         else setTimeout(watch, 0);
       };
       watch();
@@ -290,7 +293,7 @@ function downloadSize(dir, files) {
     const bytes = fs.readFileSync(path.join(dir, name));
     const packed = zlib.gzipSync(bytes, {level: 9}).length;
     raw += bytes.length;
-    if (name.endsWith('.data')) data += packed; else code += packed;
+    if (name.endsWith('.data') && name !== 'vitrelle-program.data') data += packed; else code += packed;
   }
   return {raw, code, data};
 }
