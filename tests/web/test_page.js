@@ -595,7 +595,7 @@ test('a slow import shows its progress while the frames keep coming, then its mo
     const {glb, ref} = glbReference(work);
 
     const page = await openPage();
-    await page.evaluate(() => { window.Module.vitrelleToolEnv = {VITRELLE_MODEL_TEST_DELAY_MS: '10000'}; });
+    await page.evaluate(() => { window.Module.vitrelleToolEnv = {VITRELLE_MODEL_TEST_DELAY_MS: '20000'}; });
     await dropFile(page, 'slow model.glb', fs.readFileSync(glb));
     let frame;
     for (const deadline = Date.now() + 5000; ;) {
@@ -603,20 +603,23 @@ test('a slow import shows its progress while the frames keep coming, then its mo
       if (importLinePixels(frame) >= 60 || Date.now() > deadline) break;
     }
     assert.ok(importLinePixels(frame) >= 60, `no import line on the HUD (${importLinePixels(frame)} pixels)`);
-    // The start model stays and the frames keep coming while the tool reads. (A frozen
-    // loop draws none; the software renderer shares two cores with the tool's worker, and
-    // each frame waits for an animation frame, so a few a second is what a busy machine
-    // gives.)
-    const before = (await h.pageState(page)).frames;
-    await new Promise((r) => setTimeout(r, 2000));
-    const after = (await h.pageState(page)).frames;
-    assert.ok(after - before >= 4, `${after - before} frames in two seconds during the import`);
-    assert.ok(importLinePixels(await h.readCanvas(page)) >= 60, 'the import ended before the checks made during it');
-    await expectState(page, {}, 'the start model during the import');
     // The worker's time is the tool's own: 60 s and 1 s a MB of the file (under 1 MB here),
     // and 10 s for loading the tool and writing.
     assert.deepStrictEqual(await page.evaluate(() => Object.values(window.Module.vitrelleJobs.all).map((j) => j.limit)),
                            [71000]);
+    // The start model stays and the frames keep coming while the tool reads: four more
+    // frames come while its line is still shown (the tool is held 20 s). A frozen loop
+    // draws none; how many a second a busy machine draws does not matter here (the
+    // software renderer shares two cores with the tool's worker and other tests).
+    const before = (await h.pageState(page)).frames;
+    let after = before;
+    for (const deadline = Date.now() + 8000; after - before < 4 && Date.now() < deadline;) {
+      await new Promise((r) => setTimeout(r, 100));
+      after = (await h.pageState(page)).frames;
+    }
+    assert.ok(after - before >= 4, `${after - before} frames in eight seconds during the import`);
+    assert.ok(importLinePixels(await h.readCanvas(page)) >= 60, 'the import ended before the checks made during it');
+    await expectState(page, {}, 'the start model during the import');
 
     await h.waitFor(page, () => { const s = window.vitrelle; return s && !s.dialog; }, 'no box');
     let gone = false;
