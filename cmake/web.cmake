@@ -126,27 +126,27 @@ set(page_outputs)
 foreach(file ${VITRELLE_WEB_PAGE_FILES})
   get_filename_component(name ${file} NAME)
   if(name MATCHES "\\.js$")
-    add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/${name}
-      COMMAND ${VITRELLE_NODE} ${CMAKE_SOURCE_DIR}/cmake/web-minify.js ${file} ${VITRELLE_WEB_PAGE}/${name}
-      DEPENDS ${file} ${CMAKE_SOURCE_DIR}/cmake/web-minify.js VERBATIM)
+    set(write ${VITRELLE_NODE} ${CMAKE_SOURCE_DIR}/cmake/web-minify.js)
   else()
-    add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/${name}
-      COMMAND ${CMAKE_COMMAND} -E copy ${file} ${VITRELLE_WEB_PAGE}/${name}
-      DEPENDS ${file} VERBATIM)
+    set(write ${CMAKE_COMMAND} -E copy)
   endif()
+  add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/${name}
+    COMMAND ${write} ${file} ${VITRELLE_WEB_PAGE}/${name}
+    DEPENDS ${file} ${CMAKE_SOURCE_DIR}/cmake/web-minify.js VERBATIM)
   list(APPEND page_outputs ${VITRELLE_WEB_PAGE}/${name})
 endforeach()
 add_custom_target(web-page ALL DEPENDS ${page_outputs})
 
 # The icons of the installed page, drawn by the same script as the Windows and Linux ones.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/icons)
+find_program(VITRELLE_ZOPFLIPNG NAMES zopflipng REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 foreach(size 192 512)
   # zopflipng packs the same pixels tighter (the browser may fetch the icon before the
   # first frame).
   add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/vitrelle-icon-${size}.png
     COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/packaging/make-icon.py
             --png ${CMAKE_BINARY_DIR}/icons/vitrelle-icon-${size}.png --png-size ${size}
-    COMMAND zopflipng -y ${CMAKE_BINARY_DIR}/icons/vitrelle-icon-${size}.png ${VITRELLE_WEB_PAGE}/vitrelle-icon-${size}.png
+    COMMAND ${VITRELLE_ZOPFLIPNG} -y ${CMAKE_BINARY_DIR}/icons/vitrelle-icon-${size}.png ${VITRELLE_WEB_PAGE}/vitrelle-icon-${size}.png
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/make-icon.py VERBATIM)
 endforeach()
 add_custom_target(web-icons ALL DEPENDS ${VITRELLE_WEB_PAGE}/vitrelle-icon-192.png ${VITRELLE_WEB_PAGE}/vitrelle-icon-512.png)
