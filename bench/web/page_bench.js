@@ -178,15 +178,22 @@ async function pageLoad(dir, warm = null) {
 }
 
 // How long inputs take to show, on one page: `count` times, a key (H, on its release) on
-// a 1024x768 page or a finger's move of 60 px on the picture on a phone's page. The page
+// a 1024x768 page, or a finger's move of 60 px on the picture on a phone's page. The page
 // keeps a small copy of each frame as it is drawn (the frame-rate figure left out); an
 // input's first frame is the first that differs from the frame before it. Its time is
 // that of the next animation frame after it was drawn (the browser shows it at the end of
 // the animation frame it was drawn in). Gives the median in ms and in animation frames, and
 // the median of the part before the page's own code sees the input (from the event's time
 // to its listener's run: the browser's delivery, which the page cannot shorten).
+//
+// The finger comes two ways. 'finger': the browser's own touch path, as a touch screen's
+// events take it (DevTools' mouse events, which the browser's touch emulation turns into
+// touches before they go to the page). 'touch': DevTools' Input.dispatchTouchEvent, which
+// holds each touch until the page's compositor has made its next frame before it sends it
+// (Chromium does so to let new listeners see it), a wait no real finger has; kept for
+// comparison with earlier runs.
 async function inputLatency(browser, url, kind, count = 9) {
-  const phone = kind === 'touch';
+  const phone = kind !== 'key';
   const page = await browser.newPage();
   try {
     await page.bringToFront();
@@ -196,7 +203,7 @@ async function inputLatency(browser, url, kind, count = 9) {
     await h.waitFor(page, () => window.vitrelle && window.vitrelle.frames > 0, 'the first frame', 120000);
     await sleep(1500);
     await page.evaluate(() => {
-      const m = window.latency = {drawn: [], ticks: [], inputs: []};
+      const m = window.latency = {drawn: [], ticks: [], inputs: [], seen: {}};
       const canvas = document.getElementById('canvas');
       const small = document.createElement('canvas');
       small.width = 64;
@@ -224,9 +231,27 @@ async function inputLatency(browser, url, kind, count = 9) {
       };
       window.addEventListener('keyup', input, true);
       window.addEventListener('touchmove', input, true);
+      for (const name of ['touchstart', 'touchmove', 'touchend']) {
+        window.addEventListener(name, () => { m.seen[name] = (m.seen[name] || 0) + 1; }, {capture: true, passive: true});
+      }
     });
     const client = phone ? await page.createCDPSession() : null;
-    const touch = (type, x) => client.send('Input.dispatchTouchEvent', {
+    // A finger through the touch emulation: the emulated mouse event's answer comes only
+    // when the emulation is done with the whole touch, so each step waits for its touch
+    // event to reach the page instead.
+    if (kind === 'finger') await client.send('Emulation.setEmitTouchEventsForMouse', {enabled: true, configuration: 'mobile'});
+    let fingerX = 0;
+    const seen = {touchStart: 'touchstart', touchMove: 'touchmove', touchEnd: 'touchend'};
+    const touch = kind === 'finger' ? async (type, x) => {
+      if (type === 'touchEnd') x = fingerX;
+      fingerX = x;
+      const before = await page.evaluate((name) => window.latency.seen[name] || 0, seen[type]);
+      client.send('Input.dispatchMouseEvent', {
+        type: {touchStart: 'mousePressed', touchMove: 'mouseMoved', touchEnd: 'mouseReleased'}[type], x, y: 400,
+        button: 'left', buttons: type === 'touchEnd' ? 0 : 1, clickCount: 1}).catch(() => {});
+      await h.waitFor(page, (name, n) => (window.latency.seen[name] || 0) > n, `the page's ${seen[type]}`, 60000,
+                      seen[type], before);
+    } : (type, x) => client.send('Input.dispatchTouchEvent', {
       type, touchPoints: type === 'touchEnd' ? [] : [{x, y: 400, id: 1, radiusX: 4, radiusY: 4, force: 1}]});
     const results = [];
     for (let i = 0; i < count; ++i) {
@@ -275,6 +300,7 @@ async function pageRates(dir) {
     if (measures('rates')) for (const size of FPS_SIZES) out.fps.push(await pageFps(browser, served.url, size));
     if (measures('latency')) {
       out.latency = {key: await inputLatency(browser, served.url, 'key'),
+                     finger: await inputLatency(browser, served.url, 'finger'),
                      touch: await inputLatency(browser, served.url, 'touch')};
     }
     return out;
@@ -426,7 +452,9 @@ async function pageLoads(out) {
       }
       if (measures('latency')) {
         for (const [kind, l] of Object.entries(p.rates.latency)) {
-          const what = kind === 'key' ? 'a key (H) at 1024x768' : 'a finger\'s move on a phone (390x844 at 3x)';
+          const what = {key: 'a key (H) at 1024x768',
+                        finger: 'a finger\'s move on a phone (390x844 at 3x), through the browser\'s touch path',
+                        touch: 'the same move sent by DevTools\' dispatchTouchEvent (held for the next compositor frame)'}[kind];
           console.log(`  ${what} to the first frame shown with it: median ${l.ms.toFixed(0)} ms, ` +
                       `${l.frames.toFixed(1)} animation frames (${l.seen} of ${l.count} seen); of which the ` +
                       `browser's delivery to the page's listener ${l.delivery.toFixed(0)} ms, ` +
