@@ -53,13 +53,18 @@ function serve(root, options = {}) {
 }
 
 // Headless Chromium with WebGL on SwiftShader, no network of its own, a fresh profile.
+// Without its automatic navigation preload: when a page's service worker has stopped
+// (30 s idle, which a busy machine reaches), Chromium may also send the navigation to the
+// server while the worker starts, and drops that answer once the worker gives the page.
+// That request is the browser's, not the page's, and comes or not with the machine's
+// load; the tests count what the page and its worker fetch.
 async function launchBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-chromium.'));
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM, headless: true, userDataDir: profile, protocolTimeout: 120000,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
            '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-           '--disable-quic', '--disable-features=Translate,MediaRouter', '--mute-audio',
+           '--disable-quic', '--disable-features=Translate,MediaRouter,ServiceWorkerAutoPreload', '--mute-audio',
            '--disable-renderer-backgrounding', '--disable-background-timer-throttling',
            '--disable-backgrounding-occluded-windows'],
   });

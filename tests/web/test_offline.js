@@ -78,7 +78,10 @@ async function gatedServer(options = {}) {
       headers['Content-Encoding'] = 'gzip';
     }
     headers['Content-Length'] = body.length;
-    log.push({name, bytes: body.length, at: Date.now() - started});
+    // Who asked: a navigation, the page's or the worker's own fetch.
+    const by = `${req.headers['sec-fetch-mode'] || '?'}/${req.headers['sec-fetch-dest'] || '?'}` +
+               (req.headers['service-worker-navigation-preload'] ? ' preload' : '');
+    log.push({name, bytes: body.length, at: Date.now() - started, by});
     res.writeHead(200, headers);
     if (gate.slow && gate.slow.test(req.url)) gate.slowed.push({res, body, sent: 0});
     else if (gate.stall && gate.stall.test(req.url)) res.write(body.subarray(0, STALL_BYTES));
@@ -482,6 +485,10 @@ async function firstVisit(update) {
   } catch (e) {
     await failing(e.message);
   }
+  const how = await page.evaluate(() => {
+    const n = performance.getEntriesByType('navigation')[0];
+    return {controlled: !!navigator.serviceWorker.controller, workerStart: n.workerStart, transferSize: n.transferSize};
+  });
   const line = await page.$eval('#new-version', (e) => e.textContent);
   assert.strictEqual(line, 'New version: Reload');
   assert.strictEqual(await page.evaluate(() => window.vitrelleFiles.version), first);
@@ -489,7 +496,9 @@ async function firstVisit(update) {
   const updateBytes = served.log.reduce((sum, a) => sum + a.bytes, 0);
   console.log(`  an update with one file changed: ${updateBytes} bytes (${names.join(' ')})`);
   // (The new list may come from the HTTP cache: the failed install above fetched it.)
-  assert.deepStrictEqual(names.filter((n) => ![changed, 'vitrelle-files.js', 'vitrelle-sw.js'].includes(n)), []);
+  assert.deepStrictEqual(served.log.filter((a) => ![changed, 'vitrelle-files.js', 'vitrelle-sw.js'].includes(a.name))
+    .map((a) => `${a.name} (${a.by}, at ${a.at} ms)`), [],
+  `the page's load: ${JSON.stringify(how)}; served ${served.log.map((a) => `${a.name}@${a.at}`).join(' ')}\n${page.log.join('\n')}`);
   assert.strictEqual(times(changed), 1, changed);
 
   // The next load runs the new build from its kept copy, and only it is kept.
