@@ -79,8 +79,7 @@ async function gatedServer(options = {}) {
     }
     headers['Content-Length'] = body.length;
     // Who asked: a navigation, the page's or the worker's own fetch.
-    const by = `${req.headers['sec-fetch-mode'] || '?'}/${req.headers['sec-fetch-dest'] || '?'}` +
-               (req.headers['service-worker-navigation-preload'] ? ' preload' : '');
+    const by = `${req.headers['sec-fetch-mode'] || '?'}/${req.headers['sec-fetch-dest'] || '?'}`;
     log.push({name, bytes: body.length, at: Date.now() - started, by});
     res.writeHead(200, headers);
     if (gate.slow && gate.slow.test(req.url)) gate.slowed.push({res, body, sent: 0});

@@ -611,13 +611,7 @@ test('a slow import shows its progress while the frames keep coming, then its mo
     // frames come while its line is still shown (the tool is held 20 s). A frozen loop
     // draws none; how many a second a busy machine draws does not matter here (the
     // software renderer shares two cores with the tool's worker and other tests).
-    const before = (await h.pageState(page)).frames;
-    let after = before;
-    for (const deadline = Date.now() + 8000; after - before < 4 && Date.now() < deadline;) {
-      await new Promise((r) => setTimeout(r, 100));
-      after = (await h.pageState(page)).frames;
-    }
-    assert.ok(after - before >= 4, `${after - before} frames in eight seconds during the import`);
+    await h.nextFrames(page, 4, 8000);
     assert.ok(importLinePixels(await h.readCanvas(page)) >= 60, 'the import ended before the checks made during it');
     await expectState(page, {}, 'the start model during the import');
 
