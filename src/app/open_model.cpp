@@ -169,7 +169,7 @@ void StartImport(const std::string& file, const std::string& name) {
     return;
   }
   plat::ProgramEnd failure;
-  im.job = plat::StartProgram(plat::ProgramBesideThisOne(kTool), {"import", file, im.output, "--force", "--progress"},
+  im.job = plat::StartProgram(ModelToolFile(), {"import", file, im.output, "--force", "--progress"},
                               failure);
   if (im.job == 0) {
     Forget(im);
@@ -180,6 +180,10 @@ void StartImport(const std::string& file, const std::string& name) {
 }
 
 }  // namespace
+
+std::string modelToolFile;
+
+std::string ModelToolFile() { return modelToolFile.empty() ? plat::ProgramBesideThisOne(kTool) : modelToolFile; }
 
 bool ReadModelText(const std::string& file, Tmodel& model, std::string& reason) {
   Tmodel fresh;
@@ -203,7 +207,7 @@ bool ReadModelText(const std::string& file, Tmodel& model, std::string& reason) 
 
 std::string ToolReason(const std::string& errorText, const std::string& file, const plat::ProgramEnd& end) {
   using Kind = plat::ProgramEnd::Kind;
-  const std::string tool = plat::ProgramBesideThisOne(kTool);
+  const std::string tool = ModelToolFile();
   char code[32];
   switch (end.kind) {
     case Kind::NotFound:

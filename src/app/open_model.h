@@ -13,6 +13,12 @@
 
 class Tmodel;
 
+// The model tool's file: empty (the default) for the one beside the program. Tests point it
+// at a stand-in of their own, so that cases running side by side never share one file.
+extern std::string modelToolFile;
+// The model tool that imports run: modelToolFile, or the one beside the program.
+std::string ModelToolFile();
+
 // The state of a model opened from a file: no digit key has it, so every digit key loads
 // its own model afterwards, and it is drawn as the start model is (the floor picture,
 // the chrome overlay).

@@ -1,5 +1,5 @@
-// The import job through the real Linux backend, with a stand-in model tool written beside
-// the test program (a shell script that says its progress, waits, fails, crashes or writes
+// The import job through the real Linux backend, with a stand-in model tool written into
+// the case's own folder (a shell script that says its progress, waits, fails, crashes or writes
 // a small model as its input's name asks): the progress reaches the HUD's figures, a second
 // file or a digit key cancels the import (its tool gone, its temporary files gone, its tool's
 // own too when the tool had to be killed in the middle of its write), and every way the
@@ -49,7 +49,10 @@ class ImportJobTest : public ::testing::Test {
     temp_ = dir_.path() / "temp";
     fs::create_directory(temp_);
     ::setenv("TMPDIR", temp_.c_str(), 1);
-    tool_ = plat::ProgramBesideThisOne("vitrelle-model");
+    // Each case has its tool in its own folder: ctest runs the cases as processes side by
+    // side, and one shared file would be removed or held busy by another case.
+    tool_ = (dir_.path() / "vitrelle-model").string();
+    modelToolFile = tool_;
     std::ofstream(tool_) << "#!/bin/sh\n"
                             "# import IN OUT --force --progress\n"
                             "echo $$ > \"$2.pid\"\n"
@@ -73,7 +76,7 @@ class ImportJobTest : public ::testing::Test {
   }
   void TearDown() override {
     EndModelImports();
-    std::remove(tool_.c_str());
+    modelToolFile.clear();
     ::unsetenv("TMPDIR");
     displayModel = nullptr;
   }

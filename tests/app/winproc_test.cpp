@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/mainform.h"
+#include "app/open_model.h"
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
@@ -34,8 +35,11 @@ class WindowProcedureTest : public ::testing::Test {
     model_ = std::make_unique<Tmodel>();
     model_->LoadFromFile("model\\teaport.txt");
     displayModel = model_.get();
+    // No model tool: the case's own folder has none, whatever another test writes.
+    modelToolFile = (dir_.path() / "vitrelle-model").string();
   }
   void TearDown() override {
+    modelToolFile.clear();
     mainform = nullptr;
     displayModel = nullptr;
   }
@@ -134,7 +138,7 @@ TEST_F(WindowProcedureTest, DroppedModelFileGoesIntoThePlate) {
       {"an empty model text", "empty.txt", "", false, "Unable to show the model empty.txt:\nthe file holds no triangles."},
       {"a cut-off model text", "cut.txt", "4 1 0 0 0 30 0", false,
        "Unable to show the model cut.txt:\nthe file holds no triangles."},
-      // Any other format goes to the model tool, which is not beside the test program.
+      // Any other format goes to the model tool, which this case does not have.
       {"no model tool to import with", "boat.stl", "solid boat\n", false,
        "Unable to show the model boat.stl:\nthe model tool is not there ("},
   };
