@@ -8,9 +8,10 @@ also when the tool is in the middle of writing its file; a digit key during that
 ends the import the same way and its model stays. On Windows a program killed outright
 takes its tool and the tool's reader with it.
 
-The tool's reader is slowed by VITRELLE_MODEL_TEST_DELAY_MS, and its write held halfway by
-VITRELLE_MODEL_TEST_WRITE_DELAY_MS (test settings of the tool), so the import is slow
-whatever the machine. Frames are compared with vitrelle-shot through
+The tool's reader is held until the test lets it go (VITRELLE_MODEL_TEST_HOLD names a file
+the test makes when its checks during the import are done) or slowed by
+VITRELLE_MODEL_TEST_DELAY_MS, and its write held halfway by VITRELLE_MODEL_TEST_WRITE_DELAY_MS
+(test settings of the tool), so the import is slow whatever the machine and its load. Frames are compared with vitrelle-shot through
 the parity test's machinery (the band below the HUD lines, where the import line stands).
 VITRELLE_PARITY_ONLY=linux or =windows runs one program.
 """
@@ -34,6 +35,7 @@ import test_parity as parity  # noqa: E402
 import xharness as xh  # noqa: E402
 
 DELAY = "VITRELLE_MODEL_TEST_DELAY_MS"
+HOLD = "VITRELLE_MODEL_TEST_HOLD"
 WRITE_DELAY = "VITRELLE_MODEL_TEST_WRITE_DELAY_MS"
 # The program must be gone this soon after Escape or a close request. Under Wine a process
 # takes about two seconds to end by itself (measured 2.1 s from the key, whether the tool was
@@ -56,15 +58,23 @@ def line_pixels(shot: xh.Image, g: xh.Geometry) -> int:
 
 
 class Slow:
-    """A program started with the slow model file, its reader held back by delay_ms; the
-    program's temporary files go to a folder of the test's own on Linux."""
+    """A program started with the slow model file, its reader held back by delay_ms, or, with
+    held, until release(); the program's temporary files go to a folder of the test's own
+    on Linux."""
 
-    def __init__(self, program: parity.Program, delay_ms: int, write_delay_ms: int = 0) -> None:
+    def __init__(self, program: parity.Program, delay_ms: int, write_delay_ms: int = 0, held: bool = False) -> None:
         self.program = program
         self.delay_ms = delay_ms
         self.write_delay_ms = write_delay_ms
         self.temp = Path(tempfile.mkdtemp(prefix="vitrelle-import-temp-"))
         atexit.register(shutil.rmtree, self.temp, True)
+        # The file that lets the reader go: in a folder of its own, since the temporary
+        # folder must hold nothing but the program's and the tool's files.
+        self.hold: Path | None = None
+        if held:
+            signals = Path(tempfile.mkdtemp(prefix="vitrelle-import-hold-"))
+            atexit.register(shutil.rmtree, signals, True)
+            self.hold = signals / "go"
         self.name = program.name
         self.start_timeout = program.start_timeout
 
@@ -72,12 +82,21 @@ class Slow:
         os.environ[DELAY] = str(self.delay_ms)
         os.environ[WRITE_DELAY] = str(self.write_delay_ms)
         os.environ["TMPDIR"] = str(self.temp)
+        if self.hold is not None:
+            # The exe sees the Linux file system as drive Z:.
+            os.environ[HOLD] = str(self.hold) if self.name == "linux" else "Z:" + str(self.hold).replace("/", "\\")
         try:
             return self.program.launch(session, data, args)
         finally:
             del os.environ[DELAY]
             del os.environ[WRITE_DELAY]
             del os.environ["TMPDIR"]
+            os.environ.pop(HOLD, None)
+
+    def release(self) -> None:
+        """Lets the held reader go on."""
+        if self.hold is not None:
+            self.hold.touch()
 
     def temporary_files(self, session: xh.XSession) -> list[Path]:
         """The program's temporary model files (and the tool's siblings of them)."""
@@ -112,8 +131,9 @@ def tool_processes(run: parity.Run) -> list[int]:
     return exe_processes(run, b"vitrelle-model")
 
 
-def start_slow(session: xh.XSession, program: parity.Program, delay_ms: int, write_delay_ms: int = 0) -> parity.Run:
-    slow = Slow(program, delay_ms, write_delay_ms)
+def start_slow(session: xh.XSession, program: parity.Program, delay_ms: int, write_delay_ms: int = 0,
+               held: bool = False) -> parity.Run:
+    slow = Slow(program, delay_ms, write_delay_ms, held)
     case = parity.Case(f"slow import [{program.name}]", None, args=(MODEL,),
                        prepare=lambda run: parity.model_file_reference(run, parity.corpus_file("pyramid_twice.glb"),
                                                                        MODEL))
@@ -129,12 +149,13 @@ def expect_line(run: parity.Run, what: str) -> None:
     xh.log(f"{what}: {line_pixels(shot, g)} pixels of the import line")
 
 
-def expect_model_after(run: parity.Run, delay_ms: int, state: parity.State, what: str) -> None:
-    """The import line gone, the frame in state with the run's references, no box; then the
-    program ends and leaves no temporary file."""
+def expect_model_after(run: parity.Run, state: parity.State, what: str) -> None:
+    """The held reader let go; the import line gone, the frame in state with the run's
+    references, no box; then the program ends and leaves no temporary file."""
     session = run.session
+    run.slow.release()  # type: ignore[attr-defined]
     session.wait_for_screen(lambda s: line_pixels(s, run.geometry) == 0, "the import line gone after the import",
-                            timeout=delay_ms / 1000 + 60)
+                            timeout=60)
     run.expect(state, what)
     if session.windows_titled("Vitrelle"):
         raise AssertionError("a box came up after the import")
@@ -144,8 +165,8 @@ def expect_model_after(run: parity.Run, delay_ms: int, state: parity.State, what
         raise AssertionError(f"temporary files left: {left}")
 
 
-def imported_while_the_room_runs(session: xh.XSession, program: parity.Program, delay_ms: int) -> None:
-    run = start_slow(session, program, delay_ms)
+def imported_while_the_room_runs(session: xh.XSession, program: parity.Program) -> None:
+    run = start_slow(session, program, 0, held=True)
     file_model, run.reference_data = run.reference_data, run.data
     started = time.monotonic()
     # The start model, while the tool still reads.
@@ -154,17 +175,18 @@ def imported_while_the_room_runs(session: xh.XSession, program: parity.Program, 
     run.key("h")
     run.expect(parity.State(hologram=True), "H during the import: the hologram of the start model")
     if not tool_processes(run):
-        raise AssertionError("the import ended before the checks made during it "
-                             f"({time.monotonic() - started:.1f} s; the reader waits {delay_ms} ms)")
+        raise AssertionError("the import ended before the checks made during it, though its reader is held "
+                             f"({time.monotonic() - started:.1f} s)")
     # Then the file's model, still as a hologram; the line goes.
     run.reference_data = file_model
-    expect_model_after(run, delay_ms, parity.State(hologram=True), "the file's model after the import")
+    expect_model_after(run, parity.State(hologram=True), "the file's model after the import")
 
 
-def second_drop_during_an_import(session: xh.XSession, program: parity.Program, delay_ms: int) -> None:
+def second_drop_during_an_import(session: xh.XSession, program: parity.Program) -> None:
     """A file dragged onto the window while another imports: the first import ends (its tool
-    and reader, its temporary file), one tool runs for the second, whose model then shows."""
-    run = start_slow(session, program, delay_ms)
+    and reader, its temporary file), one tool runs for the second, whose model then shows
+    once its reader is let go."""
+    run = start_slow(session, program, 0, held=True)
     second = "Downloads/second pyramid.obj"
     (run.data / second).parent.mkdir(parents=True, exist_ok=True)
     shutil.copyfile(parity.corpus_file("pyramid.obj"), run.data / second)
@@ -203,7 +225,7 @@ def second_drop_during_an_import(session: xh.XSession, program: parity.Program, 
     xh.log(f"second import: tool processes {tools}")
     # The second file's model, once its import ends.
     run.reference_data = second_ref
-    expect_model_after(run, delay_ms, parity.START, "the second file's model after the import")
+    expect_model_after(run, parity.START, "the second file's model after the import")
 
 
 def parent(pid: int) -> int:
@@ -314,11 +336,6 @@ def killed_program_takes_its_tool(session: xh.XSession, program: parity.Program)
         raise AssertionError(f"tool processes outlive the killed program: {alive}")
 
 
-# The reader's delay: long enough for the checks made during the import (Wine draws and
-# starts programs more slowly).
-DELAYS = {"linux": 8000, "windows": 20000}
-
-
 def main() -> int:
     missing = xh.require_commands("Xvfb", "xdotool", "xwininfo", "import", "convert")
     if missing:
@@ -346,7 +363,7 @@ def main() -> int:
     for p in programs:
         cases += [
             (f"slow import: start view, H, the HUD line, then the model [{p.name}]",
-             lambda s, p=p: imported_while_the_room_runs(s, p, DELAYS[p.name])),
+             lambda s, p=p: imported_while_the_room_runs(s, p)),
             (f"Escape held during an import: exit 0 at once, nothing left [{p.name}]",
              lambda s, p=p: ended_during_an_import(s, p, "escape")),
             (f"a close request during an import: exit 0 at once, nothing left [{p.name}]",
@@ -366,7 +383,7 @@ def main() -> int:
             return 1
         linux = next(p for p in programs if p.name == "linux")
         cases.append(("a second file dropped during an import: the first ends, the second shows [linux]",
-                      lambda s, p=linux: second_drop_during_an_import(s, p, DELAYS[p.name])))
+                      lambda s, p=linux: second_drop_during_an_import(s, p)))
     with xh.XSession("background_import", screen=f"{parity.SCREEN[0]}x{parity.SCREEN[1]}x24") as session:
         return xh.run_cases(session, cases, overall_timeout=540.0)
 

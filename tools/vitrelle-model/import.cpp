@@ -201,15 +201,23 @@ void os::WritePause(bool (*stop)()) {
 
 namespace {
 
-// Test setting: VITRELLE_MODEL_TEST_DELAY_MS=N makes the reader wait N milliseconds before
-// it reads, in short sleeps, so that it still ends at once when it is stopped.
+// Test settings: VITRELLE_MODEL_TEST_DELAY_MS=N makes the reader wait N milliseconds before
+// it reads; VITRELLE_MODEL_TEST_HOLD=FILE makes it wait until FILE exists (at most an hour),
+// so that a test holds the import for as long as its checks take on a machine of any speed.
+// Both wait in short sleeps, so that the reader still ends at once when it is stopped.
 void TestDelay() {
-  const char* value = std::getenv("VITRELLE_MODEL_TEST_DELAY_MS");
-  if (value == nullptr) return;
-  const long long ms = std::clamp(std::atoll(value), 0LL, 3600LL * 1000);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now())
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(20)));
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  if (const char* value = std::getenv("VITRELLE_MODEL_TEST_DELAY_MS")) {
+    const long long ms = std::clamp(std::atoll(value), 0LL, 3600LL * 1000);
+    const auto end = now() + std::chrono::milliseconds(ms);
+    for (auto at = now(); at < end; at = now())
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - at, std::chrono::milliseconds(20)));
+  }
+  if (const char* hold = std::getenv("VITRELLE_MODEL_TEST_HOLD"); hold != nullptr && hold[0] != '\0') {
+    const auto end = now() + std::chrono::hours(1);
+    std::error_code ec;
+    while (!std::filesystem::exists(hold, ec) && now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 int Failure(const std::string& file, const std::string& what) {
