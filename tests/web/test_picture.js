@@ -85,7 +85,9 @@ function installRecorder() {
   window.shared = [];
   window.shareAnswer = 'ok';
   navigator.canShare = (data) => !!data && Array.isArray(data.files) && data.files.every((f) => f.type === 'image/png');
+  window.sheets = 0;  // the sheets opened, counted as they open
   navigator.share = async (data) => {
+    ++window.sheets;
     const files = await Promise.all((data.files || []).map(async (f) => {
       const bytes = new Uint8Array(await f.arrayBuffer());
       let s = '';
@@ -133,12 +135,19 @@ test('Share hands the share sheet the picture, the title and the address; a canc
 
 // The HUD's picture line stands in the rows below the frame-rate figure (app/frame.cpp).
 const LINE_ROWS = [24, 64];
-// The rows of the line in the next frames: drawn (more than a tenth of a percent of them
-// off the reference without the line) or not (within the comparison's tolerance).
-async function lineShown(page) {
-  const frame = await h.readCanvas(page);
-  const ref = h.reference(DATA, {}, [frame.width, frame.height]);
-  return h.compare(frame, ref, h.CHANNEL_TOLERANCE, ...LINE_ROWS).share;
+// How far the line's rows are off the reference without the line, at most, over the next
+// `frames` frames (the first read at once: the line stays only 4 s, a few frames on a busy
+// machine): a line drawn puts a few percent of them off, none drawn leaves them within the
+// comparison's tolerance.
+async function lineShown(page, frames) {
+  let off = 0;
+  for (let i = 0; i < frames; ++i) {
+    if (i) await h.nextFrames(page, 1);
+    const frame = await h.readCanvas(page);
+    const ref = h.reference(DATA, {}, [frame.width, frame.height]);
+    off = Math.max(off, h.compare(frame, ref, h.CHANNEL_TOLERANCE, ...LINE_ROWS).share);
+  }
+  return off;
 }
 
 test('the HUD tells how a share ended once the sheet has closed: shared, nothing for a cancel, why for a failure',
@@ -157,18 +166,14 @@ test('the HUD tells how a share ended once the sheet has closed: shared, nothing
         window.shareHeld = new Promise((resolve) => { window.closeSheet = resolve; });
       }, c.answer);
       await page.click('#picture-bar .picture-share');
-      await h.waitFor(page, () => window.shared.length === 1, 'the share sheet');
+      await h.waitFor(page, () => window.sheets === 1, 'the share sheet');
       // While the sheet is open, nothing is told.
-      await h.nextFrames(page, 3);
-      const open = await lineShown(page);
+      const open = await lineShown(page, 3);
       assert.ok(open <= h.PIXEL_SHARE, `${c.answer}: a line while the sheet is open (${(open * 100).toFixed(2)} % off)`);
+      await h.waitFor(page, () => window.shared.length === 1, 'the share sheet\'s picture');
       await page.evaluate(() => window.closeSheet());
       await h.waitFor(page, `(${c.record})(window.vitrelle.pictures)`, `the share's end (${c.answer})`);
-      let off = 0;
-      for (let i = 0; i < 5; ++i) {
-        await h.nextFrames(page, 2);
-        off = Math.max(off, await lineShown(page));
-      }
+      const off = await lineShown(page, 4);
       if (c.line) assert.ok(off > 0.01, `${c.answer}: no line on the HUD`);
       else assert.ok(off <= h.PIXEL_SHARE, `${c.answer}: a line on the HUD (${(off * 100).toFixed(2)} % off)`);
       const said = await page.evaluate(() => (document.getElementById('picture-status') || {}).textContent || '');
@@ -192,7 +197,8 @@ test('the shared address names a link\'s model while it is on the plate, and not
                                        {query: `?model=${encodeURIComponent(linked)}`,
                                         before: (p) => p.evaluateOnNewDocument(installRecorder)});
   try {
-    await h.waitFor(page, () => window.vitrelle.link.onPlate, 'the link\'s model handed to the program');
+    await h.waitFor(page, () => window.vitrelle.link.handed && window.vitrelle.link.state === 'fetched',
+                    'the link\'s model handed to the program');
     const share = async (n) => {
       await page.click('#picture-bar .picture-share');
       await h.waitFor(page, (k) => window.vitrelle.pictures.shared.length === k, 'the share', 60000, n);

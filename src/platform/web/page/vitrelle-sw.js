@@ -6,9 +6,9 @@
 //
 // Each file is downloaded once. Installing takes a file from what is already kept (the
 // bytes the page fetched on its first visit, handed over in the cache "vitrelle-handed
-// SCOPE", or an older build's cache holding the same bytes), and only what is not kept yet from
-// the server (through the browser's HTTP cache first, which holds what the page loaded
-// itself). Every file's bytes are checked against the list: a file of another build (a
+// SCOPE", or an older build's cache holding the same bytes), and only what is not kept yet
+// from the server (through the browser's HTTP cache first, which holds what the page
+// loaded itself). Every file's bytes are checked against the list: a file of another build (a
 // server in the middle of an upload) fails the install, which is tried again at the next
 // visit, so a kept copy is one build whole, never a mix of two.
 //
@@ -171,8 +171,8 @@ self.addEventListener('fetch', (event) => {
   if (name === null || !Object.prototype.hasOwnProperty.call(FILES, name)) return;
   event.respondWith((async () => {
     // A newer build waiting and no page open but the one this navigation replaces (a
-    // reload names the page it comes from; a page opened beside the others names none):
-    // the reload brings it in. (The page this navigation makes is leaving too: it is the
+    // reload names the page it comes from; a page opened from the address bar, a bookmark
+    // or another site names none): the reload brings it in. (The page this navigation makes is leaving too: it is the
     // refresh below.)
     if (request.mode === 'navigate' && self.registration.waiting) {
       const leaving = [event.clientId, event.resultingClientId].filter(Boolean);
