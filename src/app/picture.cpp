@@ -15,6 +15,11 @@ namespace {
 
 constexpr auto kSaved = Cp1251(u8"Снимок сохранён: ");
 constexpr auto kShared = Cp1251(u8"Снимок передан: ");
+constexpr auto kShareFailed = Cp1251(u8"Снимок не передан: ");
+constexpr auto kShareNotAllowed = Cp1251(u8"браузер не разрешил");
+constexpr auto kSharePictureRefused = Cp1251(u8"браузер не принял снимок");
+constexpr auto kSharePictureNotMade = Cp1251(u8"снимок не получился");
+constexpr auto kShareFailedOther = Cp1251(u8"ошибка браузера");
 constexpr auto kNoSpace = Cp1251(u8"Снимок не сохранён: нет места на диске");
 constexpr auto kNoPermission = Cp1251(u8"Снимок не сохранён: нет доступа к папке снимков");
 constexpr auto kFailed = Cp1251(u8"Снимок не сохранён: ошибка ");
@@ -43,6 +48,19 @@ std::string LineFor(const plat::PictureSaved& r) {
       return kSaved.c_str() + r.name;
     case Kind::Shared:
       return kShared.c_str() + r.name;
+    case Kind::ShareCancelled:
+      return "";  // the user's own choice: no line
+    case Kind::ShareFailed:
+      switch (r.code) {
+        case plat::kShareNotAllowed:
+          return kShareFailed.c_str() + std::string(kShareNotAllowed.c_str());
+        case plat::kSharePictureRefused:
+          return kShareFailed.c_str() + std::string(kSharePictureRefused.c_str());
+        case plat::kSharePictureNotMade:
+          return kShareFailed.c_str() + std::string(kSharePictureNotMade.c_str());
+        default:
+          return kShareFailed.c_str() + std::string(kShareFailedOther.c_str());
+      }
     case Kind::NoSpace:
       return kNoSpace.c_str();
     case Kind::NoPermission:

@@ -266,25 +266,35 @@ void ReleaseDroppedFile(const std::string& file);
 // How saving a picture of the view ended.
 struct PictureSaved {
   enum class Kind {
-    Saved,         // written whole under name (the page: handed to the browser's download)
-    Shared,        // the page handed it to the browser's share sheet under name
-    NoSpace,       // the disk (or the user's quota) is full
-    NoPermission,  // the folder may not be written (or made)
-    Failed,        // another failure: code is the system's error
+    Saved,           // written whole under name (the page: handed to the browser's download)
+    Shared,          // the page's share sheet took it under name
+    ShareCancelled,  // the user closed the page's share sheet without sharing: nothing to say
+    ShareFailed,     // the page's share sheet failed: code is a ShareFailure
+    NoSpace,         // the disk (or the user's quota) is full
+    NoPermission,    // the folder may not be written (or made)
+    Failed,          // another failure: code is the system's error
   };
   Kind kind = Kind::Saved;
   std::string name;  // the picture's file name, without its folder
   std::uint32_t code = 0;
+};
+// Why a share failed (the code of PictureSaved::Kind::ShareFailed).
+enum ShareFailure : std::uint32_t {
+  kShareFailedOther = 0,     // another reason the browser gives
+  kShareNotAllowed = 1,      // the browser did not allow it (a permission, a user gesture)
+  kSharePictureRefused = 2,  // the browser did not take the picture (its type or its size)
+  kSharePictureNotMade = 3,  // the page could not make the PNG
 };
 // Starts saving a picture of the view: width x height pixels of 4 bytes (red, green, blue
 // and an alpha that is dropped), the bottom row first as glReadPixels gives them. It
 // becomes a PNG named "Vitrelle YYYY-MM-DD HH.MM.SS.png" after the local time of this
 // call (" (2)", " (3)" ... before ".png" while that name is taken) in the user's folder
 // for pictures, made when missing (the page: a download, or the share sheet when the
-// page's Share asked for it). An existing file is never replaced and a picture is never
-// left partly written under its name. Returns at once, the pixels taken over: the
-// encoding and the writing go on beside the program. false (pixels left alone) while the
-// save started before has not been polled to its end.
+// page's Share asked for it, which ends once the share sheet has closed). An existing
+// file is never replaced and a picture is never left partly written under its name.
+// Returns at once, the pixels taken over: the encoding and the writing go on beside the
+// program. false (pixels left alone) while the save started before has not been polled
+// to its end.
 bool StartPictureSave(int width, int height, std::vector<std::uint8_t>& rgba);
 // Never waits: true once, when the save started last has ended, with how in result.
 bool PollPictureSave(PictureSaved& result);

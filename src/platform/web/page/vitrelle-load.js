@@ -14,11 +14,22 @@
 // is right whether or not the server compresses. The fetched bytes stay in
 // window.vitrelle.fetched (name: Uint8Array) until the offline copy has taken them
 // (vitrelle-offline.js). window.vitrelle.unpack(bytes) is the unpacking, for tests.
+//
+// A browser without DecompressionStream (Safari before 16.4, Firefox before 113, Chrome
+// before 80) cannot unpack either: the page says so and which versions it needs, and
+// downloads nothing more.
 'use strict';
 (function() {
   var Module = window.Module;
   var hooks = window.vitrelle;
   if (!Module || !hooks) return;
+  var TOO_OLD = 'This browser is too old for Vitrelle: it cannot unpack the page\'s data. Vitrelle runs in ' +
+      'Chrome or Edge 80 or newer, Firefox 113 or newer and Safari 16.4 or newer.';
+  if (typeof DecompressionStream !== 'function') {
+    console.warn('The page could not load: the browser has no DecompressionStream');
+    if (hooks.end) hooks.end(null, TOO_OLD);
+    return;
+  }
   var listed = (window.vitrelleFiles || {}).files || {};
   var $ = function(id) { return document.getElementById(id); };
   var files = ['vitrelle-program.data', 'vitrelle.data'];

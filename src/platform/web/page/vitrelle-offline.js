@@ -190,7 +190,8 @@
     }
   }
 
-  var HANDED = 'vitrelle-handed';
+  // The caches of this folder's build (vitrelle-sw.js names them so).
+  var HANDED = 'vitrelle-handed ' + new URL('./', location.href).pathname;
   var build = window.vitrelleFiles || {version: '', files: {}};
 
   async function sha256(bytes) {
@@ -229,7 +230,9 @@
       button.textContent = 'Reload';
       button.addEventListener('click', function() {
         reloading = true;
-        if (registration.waiting) registration.waiting.postMessage('activate');
+        // The new build came in already (the browser brought it): the reload runs it.
+        if (!registration.waiting) return location.reload();
+        registration.waiting.postMessage('activate');
         // The new build comes in only when no other page of this one is open.
         setTimeout(function() {
           if (registration.waiting) line.firstChild.textContent = 'New version: close the other pages of Vitrelle, then ';
