@@ -43,6 +43,7 @@ void KeepError(std::exception_ptr error) {
 }
 
 LRESULT CALLBACK WindowProcThunk(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KILLFOCUS) win32::Get().focusWent = true;
   const WindowProc proc = win32::Get().programProc;
   if (proc == nullptr) return DefWindowProcA(wnd, message, wParam, lParam);
   try {
@@ -137,6 +138,25 @@ void ShowAndActivate(Handle wnd) {
   SetForegroundWindow(Wnd(wnd));
   SetFocus(Wnd(wnd));
   RethrowPendingError();
+}
+
+bool WindowCanBeSeen(Handle wnd) {
+  HWND w = Wnd(wnd);
+  if (!IsWindowVisible(w) || IsIconic(w)) return false;
+  // The clip box of the window's own device context is empty when other windows cover
+  // all of it (a desktop that composes windows keeps the whole of it).
+  HDC dc = GetDC(w);
+  if (dc == nullptr) return true;
+  RECT box;
+  const int region = GetClipBox(dc, &box);
+  ReleaseDC(w, dc);
+  return region != NULLREGION;
+}
+
+bool WaitForMessage(std::uint32_t milliseconds) {
+  // The timer's WM_TIMER wakes it too: it counts as input waiting.
+  const DWORD woke = MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  return woke == WAIT_OBJECT_0;
 }
 
 bool PeekNextMessage(Message& msg) {
