@@ -125,7 +125,7 @@ void Translate(const SDL_Event& e) {
         break;
       }
       Get().warpEchoPending = false;
-      if (Get().wayland) sdl::WaylandCursorMoved(e.motion.x, e.motion.y);
+      if (Get().wayland && !sdl::WaylandCursorMoved(e.motion.x, e.motion.y)) break;
       shared::MouseMoved(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -149,6 +149,8 @@ void Translate(const SDL_Event& e) {
         sdl::PushMessage(kWmSize, 0, shared::Coordinates(e.window.data1, e.window.data2));
       else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
         Get().focusWent = true;
+      else if (e.window.event == SDL_WINDOWEVENT_ENTER && Get().wayland)
+        sdl::WaylandPointerEntered();
       break;
     case SDL_SYSWMEVENT:
       if (e.syswm.msg != nullptr) sdl::X11Event(*e.syswm.msg);

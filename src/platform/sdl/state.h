@@ -88,6 +88,9 @@ struct State : shared::WindowState {
   int warpX = 0, warpY = 0;
   // The keyboard focus went away (or a message box took it) since the program last asked.
   bool focusWent = false;
+  // Wayland: the pointer has just entered the window; the motion that comes with the entry
+  // is its new place, no move (wayland.cpp).
+  bool waylandEntryPending = false;
   // X11 says nothing of the window can be seen (another window covers it wholly).
   bool coveredWholly = false;
   // The termination handlers are in place. The flags they set are not here: a signal
@@ -108,7 +111,9 @@ bool EnsureSdl();
 // motion event's client point; the cursor put at a client point; SDL_QUIT came (a lost
 // compositor ends the process, a close request goes on as before).
 void WaylandWindowMade();
-void WaylandCursorMoved(Sint32 x, Sint32 y);
+void WaylandPointerEntered();
+// False for the motion that comes with an entry: the place is taken, no mouse move sent.
+bool WaylandCursorMoved(Sint32 x, Sint32 y);
 void WaylandPutCursor(Sint32 x, Sint32 y);
 void WaylandQuitEvent();
 
