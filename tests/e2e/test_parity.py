@@ -77,6 +77,7 @@ class Case:
     programs: tuple[str, ...] = ("linux", "windows")
     box: str | None = None  # the start of the "Vitrelle" box's text that comes before the window
     pointer: tuple[int, int] | None = None  # where the pointer waits at the start; None: the window's centre
+    box_by: str = "return"  # how the box is closed: "return", or "click" on its OK button
 
 
 # --- the two programs ---------------------------------------------------------------------------
@@ -135,7 +136,7 @@ class Run:
             box = self.session.find_message_box("Vitrelle", timeout=self.program.start_timeout, program=self.process)
             if box.text is not None and not box.text.startswith(self.case.box):
                 raise AssertionError(f"{self.program.name}: the box says {box.text!r}")
-            self.session.dismiss_message_box(box, how="return")
+            self.session.dismiss_message_box(box, how=self.case.box_by)
         self.window = self.session.find_window(CAPTION, timeout=self.program.start_timeout, program=self.process)
         self.geometry = self.session.geometry(self.window)
         wait_for_first_frame(self.session, self.geometry.x, self.geometry.y, self.program.start_timeout)

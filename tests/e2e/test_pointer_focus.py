@@ -6,6 +6,7 @@ client beside the program's.
 - Started with the pointer anywhere, the program shows the start view: its first look
   puts the cursor at the fixed point and measures nothing, whatever the pointer's place.
 - Started with the pointer outside its window, the program leaves the pointer there.
+- After a box closed by a click on its OK button, the view is still the start view.
 - While another window has the focus, the program neither moves the pointer nor turns
   by it, even with the pointer over its own window; given the focus back with the pointer
   over it, it puts the pointer at its fixed point again and turns nothing.
@@ -113,11 +114,18 @@ def another_window_has_the_focus(run: parity.Run) -> None:
     run.expect(parity.START, "the focus given back")
 
 
+def start_view_after_a_box(run: parity.Run) -> None:
+    # The box's OK was clicked: the pointer stood on the button, off the window's centre.
+    run.expect(parity.START, "the frames after OK was clicked in the box")
+
+
 CASES = [
     parity.Case("the start view with the pointer off the centre", start_view_wherever_the_pointer_was,
                 pointer=(600, 400)),
     parity.Case("the pointer outside the window at the start", pointer_outside_is_left_alone, pointer=(900, 650)),
     parity.Case("another window takes the focus and gives it back", another_window_has_the_focus),
+    parity.Case("OK clicked in a box, then the start view", start_view_after_a_box, args=("broken.glb",),
+                prepare=parity.broken_model, box="Unable to show the model broken.glb:", box_by="click"),
 ]
 
 
