@@ -9,16 +9,21 @@ another client, larger than the screen. A window that cannot be seen draws a few
 second, so the last two unseen figures should be a small part of the first. Standard
 library, xdotool, openbox and Debian's python3-gi (for the covering window).
 
-    bench/unseen_cpu.py [--seconds S] [--build DIR]
+With --windows EXE the Windows exe is measured instead, under Wine in a fresh prefix
+(its own process, the one whose command line names the exe).
+
+    bench/unseen_cpu.py [--seconds S] [--build DIR] [--windows EXE]
 """
 
 from __future__ import annotations
 
 import argparse
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -51,10 +56,52 @@ def share(pid: int, seconds: float) -> float:
     return 100.0 * (cpu_seconds(pid) - start) / (time.monotonic() - wall)
 
 
+class WineRun:
+    """The exe under Wine in a fresh copy of build/run and a fresh prefix, as FramedRun."""
+
+    def __init__(self, build: Path, exe: Path, env: dict[str, str]):
+        self.data = Path(tempfile.mkdtemp(prefix="vitrelle-unseen-cpu-wine-"))
+        self.run = self.data / "run"
+        shutil.copytree(build / "run", self.run)
+        (self.run / "config.ini").write_text("[MAIN]\nfulscreen=0\nwidth=1024\nheight=768\nleft=0\ntop=0\n")
+        self.env = dict(env, WINEPREFIX=str(self.data / "prefix"), WINEARCH="win64", WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree=;mshtml=")
+        subprocess.run(["wineboot", "-i"], env=self.env, capture_output=True, timeout=300)
+        self.exe = exe
+        self.program = subprocess.Popen(["wine", str(exe)], cwd=self.run, env=self.env, start_new_session=True,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @property
+    def pid(self) -> int:
+        group = os.getpgid(self.program.pid)
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.getpgid(int(entry.name)) == group:
+                    args = (entry / "cmdline").read_bytes().split(b"\0")
+                    if any(a.lower().endswith(b"vitrelle.exe") for a in args[:2]):
+                        return int(entry.name)
+            except (OSError, ProcessLookupError):
+                continue
+        raise SystemExit("no process of vitrelle.exe")
+
+    def __enter__(self) -> WineRun:
+        return self
+
+    def __exit__(self, *exc) -> None:
+        try:
+            os.killpg(self.program.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.program.wait()
+        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=30)
+        shutil.rmtree(self.data, ignore_errors=True)
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--seconds", type=float, default=5.0)
     parser.add_argument("--build", type=Path, default=Path(__file__).resolve().parent.parent / "build")
+    parser.add_argument("--windows", type=Path, metavar="EXE", help="measure this exe under Wine")
     args = parser.parse_args()
     xvfb, display = start_xvfb()
     env = dict(os.environ, DISPLAY=display)
@@ -63,7 +110,8 @@ def main() -> int:
                           start_new_session=True)
     cover = None
     try:
-        with FramedRun(args.build, display, (1024, 768), prefix="vitrelle-unseen-cpu-") as run:
+        with (WineRun(args.build, args.windows.resolve(), env) if args.windows else
+              FramedRun(args.build, display, (1024, 768), prefix="vitrelle-unseen-cpu-")) as run:
             deadline = time.monotonic() + TIMEOUT
             window = ""
             while not window and time.monotonic() < deadline:
@@ -74,7 +122,7 @@ def main() -> int:
             if not window:
                 raise SystemExit("the window never showed")
             time.sleep(2.0)  # the room drawn, the start-up's work done
-            pid = run.program.pid
+            pid = run.pid if args.windows else run.program.pid
 
             def xdotool(*words: str) -> None:
                 subprocess.run(["xdotool", *words], env=env, check=True, timeout=10)
@@ -93,8 +141,9 @@ def main() -> int:
                 time.sleep(0.1)
             time.sleep(0.5)
             print(f"covered:   {share(pid, args.seconds):6.1f} %", flush=True)
-            run.program.send_signal(signal.SIGTERM)
-            run.program.communicate(timeout=20)
+            if not args.windows:
+                run.program.send_signal(signal.SIGTERM)
+                run.program.communicate(timeout=20)
     finally:
         if cover is not None:
             os.killpg(cover.pid, signal.SIGTERM)

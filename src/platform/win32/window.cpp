@@ -113,8 +113,11 @@ void RestoreDisplayMode() {
 
 Handle CreatePopupWindow(std::uint32_t exStyle, const char* className, const char* caption,
                          std::uint32_t style, int x, int y, int width, int height, Handle instance) {
-  HWND wnd = CreateWindowExA(exStyle, className, caption, style, x, y, width, height, nullptr, nullptr,
-                             reinterpret_cast<HINSTANCE>(instance), nullptr);
+  // A popup may still be minimised like any program's window (from the task bar, or by a
+  // window manager under Wine, which minimises only a window that says it can be); the box
+  // adds nothing to be seen, as the window has no caption.
+  HWND wnd = CreateWindowExA(exStyle, className, caption, style | WS_MINIMIZEBOX, x, y, width, height, nullptr,
+                             nullptr, reinterpret_cast<HINSTANCE>(instance), nullptr);
   RethrowPendingError();
   // Files dragged from Explorer onto the window arrive as WM_DROPFILES.
   if (wnd != nullptr) DragAcceptFiles(wnd, TRUE);
