@@ -7,8 +7,9 @@ The drag source is xdnd_source.py, a GTK 3 window of our own beside the program'
 offering the file as text/uri-list, an ordinary window as a file manager's is, on a display
 with a window manager (openbox, click to focus); xdotool presses the button on it, moves the
 pointer onto the program's window in steps and lets go, all while the program runs. The
-press gives the source the focus, so the program leaves the pointer alone from then on: the
-drag reaches the program's window and the view does not turn. The frame then shows the
+source is given the focus first (as a user turns to the file manager), so the program
+leaves the pointer alone from then on: the drag reaches the program's window and the view
+does not turn. The frame then shows the
 dropped model, compared (below the HUD) with `vitrelle-shot` drawing that model in the
 plate, as the parity test does for a model named on the command line.
 
@@ -34,6 +35,7 @@ SOURCE_SCRIPT = Path(__file__).resolve().parent / "xdnd_source.py"
 # The source stands right of the 640 x 480 window, on the same screen.
 SOURCE_AT = (760, 200)
 SOURCE_SIZE = (160, 100)
+SOURCE_TITLE = "xdnd source"
 STEPS = 12
 # The source ends itself this long after it starts, whatever happens.
 SOURCE_TIMEOUT = 60.0
@@ -96,6 +98,10 @@ def drag_onto_window(run: parity.Run, file: Path) -> None:
         run.data, env={"GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1"}, name="xdnd_source")
     _, x, y, w, h = wait_line(source, "ready").split()
     start = (int(x) + int(w) // 2, int(y) + int(h) // 2)
+    # The user turns to the file manager (a new window need not get the focus: the window
+    # manager may keep it where the user was busy): from then on the program leaves the
+    # pointer alone.
+    session.activate(session.find_window(SOURCE_TITLE, timeout=LINE_TIMEOUT, program=source))
     # The drop lands off the program's fixed point (half the window's size), where a pointer
     # the program still took would be pulled away from.
     target = (run.size[0] // 4, run.size[1] // 4)

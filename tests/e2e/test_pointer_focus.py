@@ -97,11 +97,11 @@ def another_window_has_the_focus(run: parity.Run) -> None:
          "--timeout", "120", str(run.data / "config.ini")],
         run.data, env={"GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1"}, name="second window")
     dnd.wait_line(other, "ready")
-    deadline = time.monotonic() + FRAME_TIMEOUT
-    while session.focused_window() in (run.window, None):
-        if time.monotonic() > deadline:
-            raise AssertionError("the window manager never gave the second window the focus")
-        time.sleep(0.05)
+    # The user turns to it as with Alt+Tab or the task bar (the program holds the pointer
+    # while it has the focus, so a click could not get there).
+    session.activate(session.find_window(dnd.SOURCE_TITLE, timeout=FRAME_TIMEOUT, program=other))
+    if session.focused_window() == run.window:
+        raise AssertionError("the window manager never gave the second window the focus")
     # The pointer goes where the user takes it, over the program's window too; no move turns.
     for where in ((900, 600), (100, 400), (600, 60)):
         session.mouse_move(*where)
