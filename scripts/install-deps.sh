@@ -18,7 +18,7 @@ fi
 if [ "$mode" = test ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev x11-xkb-utils
     xvfb xdotool x11-utils imagemagick python3 desktop-file-utils libglib2.0-bin
-    x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+    x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy openbox
     sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
     libutfcpp-dev libz-mingw-w64-dev xz-utils python3-gi gir1.2-gtk-3.0

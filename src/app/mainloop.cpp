@@ -13,6 +13,7 @@
 #include "app/camera.h"
 #include "app/frame.h"
 #include "app/mainform.h"
+#include "app/mouse_look.h"
 #include "app/open_model.h"
 #include "app/picture.h"
 #include "app/winproc.h"
@@ -54,6 +55,10 @@ void ShowApplicationError(const char* kind, std::uint32_t address, const std::st
   plat::ShowMessageBox(text.c_str(), "Application Error", plat::kMbIconStopTaskModal);
 }
 
+// The time between two frames of a window that cannot be seen: four a second keep the
+// frame rate, an import's progress and a picture's end moving without a busy processor.
+constexpr std::chrono::milliseconds kUnseenFrameGap{250};
+
 }  // namespace
 
 bool RunIdleFrame() {
@@ -64,17 +69,7 @@ bool RunIdleFrame() {
   RenderFrame();
   plat::SwapWindowBuffers(hDC);
 
-  std::int32_t px = 0, py = 0;
-  plat::GetCursorScreenPos(px, py);
-  const std::int32_t cx = mainform->Width / 2;
-  const std::int32_t cy = mainform->Height / 2;
-  camYaw = camYaw + static_cast<float>((cx - px) / 20);
-  camPitch = camPitch + static_cast<float>((py - cy) / 20);
-  if (camPitch > 60.0f)
-    camPitch = 60.0f;
-  else if (camPitch < -60.0f)
-    camPitch = -60.0f;
-  plat::SetCursorScreenPos(cx, cy);
+  LookWithMouse();
 
   if (keys[plat::kVkEscape]) return true;
   UpdateMovement();
@@ -92,6 +87,7 @@ void RunMainLoop() {
   bool framed = false;  // the first frame has no frame before it: its start-up is no gap
   double longest = 0.0, total = 0.0;
   long measured = 0;
+  Clock::time_point unseenDue{};
   plat::Message msg;
   bool done = false;
   while (!done) {
@@ -103,10 +99,22 @@ void RunMainLoop() {
         plat::DispatchToWindow(msg);
       }
     } else {
+      // A window that cannot be seen draws at most a few frames a second: until the next
+      // is due the loop waits for a message instead of drawing, and handles it first.
+      const bool unseen = !plat::WindowCanBeSeen(hWnd);
+      if (unseen) {
+        const Clock::time_point now = Clock::now();
+        if (now < unseenDue) {
+          const auto wait = std::chrono::ceil<std::chrono::milliseconds>(unseenDue - now).count();
+          plat::WaitForMessage(static_cast<std::uint32_t>(wait));
+          continue;
+        }
+      }
       const char* name = nullptr;
       int percent = 0;
       const bool importing = measure && (ModelImportShown(name, percent) || PictureBusy());
       done = RunIdleFrame();
+      if (unseen) unseenDue = Clock::now() + kUnseenFrameGap;
       if (measure) {
         const Clock::time_point now = Clock::now();
         if (importing && framed) {

@@ -187,6 +187,22 @@ void SetCursorScreenPos(std::int32_t x, std::int32_t y);
 int ShowMouseCursor(bool show);  // the platform's show counter after the call
 void CaptureMouse(Handle wnd);
 void ReleaseMouse();
+// The window has the keyboard focus now, and has kept it since the last call: false
+// once after the focus went away and came back in between (a message box takes it while
+// it is up), so that the caller sees every loss.
+bool WindowHasFocus(Handle wnd);
+// The pointer is over the window's client area now (a full-screen window is always
+// under it).
+bool PointerOverWindow(Handle wnd);
+
+// --- a window that cannot be seen -------------------------------------------------------
+// False while nothing of the window can be seen: hidden, minimised, or wholly covered
+// where the window system tells (X11 without a compositor, Windows). True on the page,
+// whose browser stops the animation frames of a hidden page itself.
+bool WindowCanBeSeen(Handle wnd);
+// Waits until a message is waiting or the time is up; true when one is waiting. A
+// timer that falls due meanwhile counts as a message.
+bool WaitForMessage(std::uint32_t milliseconds);
 
 // --- dialogs --------------------------------------------------------------------------
 // A modal box with no owner window and an OK button; returns when the user closed it.

@@ -245,11 +245,19 @@ TEST_F(WindowProcedureTest, MouseMoveTurnsAndWrapsOnce) {
       {100.0f, 512 + 9, 100.0f},  {358.0f, 512 - 50, 3.0f},  {2.0f, 512 + 50, 357.0f},
       {360.0f, 512, 360.0f},      {0.0f, 512, 0.0f},
   };
+  lookCentred = true;  // the look has the pointer: moves turn
   for (const Case& c : cases) {
     camYaw = c.yaw;
     Send(plat::kWmMouseMove, 0, plat::MakeLParam(static_cast<unsigned>(c.x), 300));
     EXPECT_FLOAT_EQ(camYaw, c.expected) << "yaw " << c.yaw << " x " << c.x;
   }
+}
+
+TEST_F(WindowProcedureTest, MouseMoveBeforeTheLookHasThePointerTurnsNothing) {
+  // The pointer's place at the start, or a move while another window had the focus.
+  camYaw = 100.0f;
+  Send(plat::kWmMouseMove, 0, plat::MakeLParam(512 - 250, 300));
+  EXPECT_FLOAT_EQ(camYaw, 100.0f);
 }
 
 TEST_F(WindowProcedureTest, EveryButtonMessageRecapturesTheMouse) {

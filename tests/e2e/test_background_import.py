@@ -337,7 +337,7 @@ def killed_program_takes_its_tool(session: xh.XSession, program: parity.Program)
 
 
 def main() -> int:
-    missing = xh.require_commands("Xvfb", "xdotool", "xwininfo", "import", "convert")
+    missing = xh.require_commands("Xvfb", "openbox", "xdotool", "xwininfo", "import", "convert")
     if missing:
         print(f"FAIL: missing commands: {', '.join(missing)}", flush=True)
         return 1
@@ -382,10 +382,19 @@ def main() -> int:
             print("FAIL: no Python with GTK 3 (python3-gi, gir1.2-gtk-3.0) for the drag source", flush=True)
             return 1
         linux = next(p for p in programs if p.name == "linux")
-        cases.append(("a second file dropped during an import: the first ends, the second shows [linux]",
-                      lambda s, p=linux: second_drop_during_an_import(s, p)))
-    with xh.XSession("background_import", screen=f"{parity.SCREEN[0]}x{parity.SCREEN[1]}x24") as session:
-        return xh.run_cases(session, cases, overall_timeout=540.0)
+        # A drag from another window, as on a desktop: with a window manager, whose focus
+        # follows the press on the drag's source.
+        dropped = [("a second file dropped during an import: the first ends, the second shows [linux]",
+                    lambda s, p=linux: second_drop_during_an_import(s, p))]
+    else:
+        dropped = []
+    screen = f"{parity.SCREEN[0]}x{parity.SCREEN[1]}x24"
+    with xh.XSession("background_import", screen=screen) as session:
+        status = xh.run_cases(session, cases, overall_timeout=480.0)
+    if dropped:
+        with xh.XSession("background_import-drop", screen=screen, window_manager=True) as session:
+            status |= xh.run_cases(session, dropped, overall_timeout=60.0)
+    return status
 
 
 if __name__ == "__main__":

@@ -50,6 +50,10 @@ int ShowMouseCursor(bool show) {
 }
 void CaptureMouse(Handle) {}
 void ReleaseMouse() {}
+bool WindowHasFocus(Handle) { return false; }
+bool PointerOverWindow(Handle) { return false; }
+bool WindowCanBeSeen(Handle) { return false; }
+bool WaitForMessage(std::uint32_t) { return false; }
 
 void ShowMessageBox(const char* text, const char* title, std::uint32_t) { std::fprintf(stderr, "%s: %s\n", title, text); }
 

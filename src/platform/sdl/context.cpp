@@ -34,6 +34,7 @@ bool MakeWindow() {
   s.window = SDL_CreateWindow(s.caption.c_str(), s.x, s.y, s.width, s.height, s.windowFlags);
   if (s.window && s.modeSwitched) SDL_SetWindowDisplayMode(s.window, &s.mode);
   if (s.window && s.wayland) sdl::WaylandWindowMade();
+  if (s.window && !s.wayland) sdl::X11WindowMade();
   return s.window != nullptr;
 }
 

@@ -31,6 +31,11 @@
 //      Wayland the position is our own, kept from the puts and the motion events, and
 //      a put locks the pointer in the window (wayland.cpp). [ ] Wayland: no capture,
 //      and the pointer cannot be put outside the window.
+//  [X] focus and pointer: SDL's keyboard focus (a loss since the last question, or a
+//      message box, counts), the pointer over the window by SDL's mouse focus.
+//  [X] a window that cannot be seen: hidden or minimised, or on X11 wholly covered
+//      (VisibilityNotify; a compositor says unobscured always). A wait for the next
+//      event, bounded by the timer. [ ] Wayland tells of neither minimising nor covering.
 //  [X] message boxes: SDL's box, shown by a helper process, with the error or the
 //      information icon; without a display the text goes to standard error.
 //      [ ] task modality and the other icons are not told apart.
@@ -46,6 +51,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <csignal>
 #include <string>
@@ -80,6 +86,13 @@ struct State : shared::WindowState {
   // The client point the cursor was last put at, while X has yet to report that jump.
   bool warpEchoPending = false;
   int warpX = 0, warpY = 0;
+  // The keyboard focus went away (or a message box took it) since the program last asked.
+  bool focusWent = false;
+  // Wayland: the pointer has just entered the window; the motion that comes with the entry
+  // is its new place, no move (wayland.cpp).
+  bool waylandEntryPending = false;
+  // X11 says nothing of the window can be seen (another window covers it wholly).
+  bool coveredWholly = false;
   // The termination handlers are in place. The flags they set are not here: a signal
   // handler may touch only volatile sig_atomic_t objects of static storage, so those
   // stay file-level in signals.cpp.
@@ -98,12 +111,19 @@ bool EnsureSdl();
 // motion event's client point; the cursor put at a client point; SDL_QUIT came (a lost
 // compositor ends the process, a close request goes on as before).
 void WaylandWindowMade();
-void WaylandCursorMoved(Sint32 x, Sint32 y);
+void WaylandPointerEntered();
+// False for the motion that comes with an entry: the place is taken, no mouse move sent.
+bool WaylandCursorMoved(Sint32 x, Sint32 y);
 void WaylandPutCursor(Sint32 x, Sint32 y);
 void WaylandQuitEvent();
 
 // SDL's waiting events into window messages (input.cpp).
 void PumpEvents();
+
+// X11: the window is made (its visibility is asked for); an X event SDL passed on, which
+// says whether the window is wholly covered (window.cpp).
+void X11WindowMade();
+void X11Event(const SDL_SysWMmsg& msg);
 
 // Termination requests and the message box in front (signals.cpp).
 void InstallSignalHandlers();

@@ -81,6 +81,25 @@ bool EnsureSdl() {
   return true;
 }
 
+void X11WindowMade() {
+  State& s = Get();
+  s.coveredWholly = false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(s.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // SDL asks X for no visibility events: add them to what it selects, and have SDL pass
+  // the X events on.
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return;
+  XSelectInput(info.info.x11.display, info.info.x11.window, attributes.your_event_mask | VisibilityChangeMask);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void X11Event(const SDL_SysWMmsg& msg) {
+  if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != VisibilityNotify) return;
+  Get().coveredWholly = msg.msg.x11.event.xvisibility.state == VisibilityFullyObscured;
+}
+
 }  // namespace sdl
 
 using sdl::Get;
@@ -160,7 +179,27 @@ void ShowAndActivate(Handle wnd) {
   SDL_SetWindowInputFocus(s.window);
 }
 
+bool WindowCanBeSeen(Handle wnd) {
+  sdl::State& s = Get();
+  if (wnd != sdl::kWindow || s.window == nullptr) return false;
+  const Uint32 flags = SDL_GetWindowFlags(s.window);
+  return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0 && !s.coveredWholly;
+}
+
 // --- messages (the rest of the queue is shared/messages.cpp) ---------------------
+
+bool WaitForMessage(std::uint32_t milliseconds) {
+  sdl::State& s = Get();
+  if (s.queueCount > 0) return true;
+  if (!s.sdlReady) return false;
+  // The timer's message is made when it is asked for: the wait ends when it falls due.
+  if (s.timerId != 0 && s.windowCreated) {
+    const std::uint32_t left = s.timerDue - SDL_GetTicks();
+    if (static_cast<std::int32_t>(left) <= 0) return true;
+    if (left < milliseconds) milliseconds = left;
+  }
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds)) == 1;
+}
 
 bool PeekNextMessage(Message& msg) {
   sdl::State& s = Get();

@@ -77,6 +77,13 @@ void ShowAndActivate(Handle wnd) {
   });
 }
 
+// A hidden page gets no animation frames, and a swap waits for the next one: the
+// browser itself keeps such a page from drawing, so the canvas counts as seen.
+bool WindowCanBeSeen(Handle wnd) { return wnd == web::kWindow; }
+
+// The page never blocks its thread: a message waits or it does not.
+bool WaitForMessage(std::uint32_t) { return Get().queueCount > 0; }
+
 bool PeekNextMessage(Message& msg) {
   web::PumpEvents();
   return shared::TakeNextMessage(msg);

@@ -22,6 +22,19 @@ void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) {
 
 void SetCursorScreenPos(std::int32_t x, std::int32_t y) { SetCursorPos(x, y); }
 
+bool WindowHasFocus(Handle wnd) {
+  win32::State& s = win32::Get();
+  const bool went = s.focusWent;
+  s.focusWent = false;
+  return !went && GetFocus() == reinterpret_cast<HWND>(wnd);
+}
+
+bool PointerOverWindow(Handle wnd) {
+  POINT p{0, 0};
+  if (!GetCursorPos(&p)) return false;
+  return WindowFromPoint(p) == reinterpret_cast<HWND>(wnd);
+}
+
 std::string DroppedFileName(WParam drop) {
   HDROP handle = reinterpret_cast<HDROP>(drop);
   if (handle == nullptr) return "";

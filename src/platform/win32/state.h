@@ -17,6 +17,10 @@
 //  [X] pictures of the view (pictures.cpp, with shared/pictures.cpp): the Pictures known
 //      folder, encoded and written on a thread of their own, placed by MoveFileExW
 //      without replacing.
+//  [X] focus (GetFocus, a WM_KILLFOCUS since the last question counting as a loss), the
+//      pointer over the window (WindowFromPoint), a window that cannot be seen (minimised,
+//      hidden, or an empty clip box: wholly covered), a bounded wait for a message
+//      (MsgWaitForMultipleObjects).
 //  [ ] an exception raised while a message box runs its own loop is not thrown by
 //      ShowMessageBox: it waits for the next seam call that runs the procedure.
 //  [ ] StartTimer does not report a timer the system refused.
@@ -32,6 +36,9 @@ struct State {
   WindowProc programProc = nullptr;
   // The first exception wins: a later one is usually a consequence of the first.
   std::exception_ptr pendingError;
+  // The window lost the keyboard focus (WM_KILLFOCUS, seen by the thunk) since the
+  // program last asked.
+  bool focusWent = false;
 };
 
 State& Get();
