@@ -219,8 +219,12 @@ bool ChangeCurrentDirectory(const std::string& dir);
 // platform's suffix for programs).
 std::string ProgramBesideThisOne(const char* name);
 // A new empty file, readable only by this user, in the system's folder for temporary
-// files, its name ending in suffix; "" on failure.
+// files, its name ending in suffix; "" on failure. Its name tells which process made it.
 std::string CreateTemporaryFile(const char* suffix);
+// Removes the temporary files (and the hidden siblings the model tool writes beside them)
+// that runs of this program ended outright left behind: those of this user whose process
+// is gone. Never one a live process made.
+void RemoveLeftoverTemporaryFiles();
 bool RemoveFile(const std::string& name);
 
 // --- helper programs run beside this one (the model tool) ------------------------------
