@@ -196,6 +196,10 @@ void ShowMessageBox(const char* text, const char* title, std::uint32_t flags);
 // writes to that console; with no console and no standard handles it shows the text in a
 // box (an error box when isError).
 void WriteCommandLineText(const std::string& text, bool isError);
+// The program's arguments after its name, as UTF-8: argv as it is on Linux and the page;
+// on Windows from the wide command line, since argv there holds only what the ANSI code
+// page can.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // --- program file, directories, files -------------------------------------------------
 std::string ModuleFileName();  // full path of the program file
