@@ -6,7 +6,8 @@ replaces the start model when it is ready. Escape held or a close request during
 ends the program within two seconds, with no tool, no reader and no temporary file left,
 also when the tool is in the middle of writing its file; a digit key during that write
 ends the import the same way and its model stays. On Windows a program killed outright
-takes its tool and the tool's reader with it.
+takes its tool and the tool's reader with it; on both, the temporary file a killed program
+leaves goes at the program's next start.
 
 The tool's reader is slowed by VITRELLE_MODEL_TEST_DELAY_MS, and its write held halfway by
 VITRELLE_MODEL_TEST_WRITE_DELAY_MS (test settings of the tool), so the import is slow
@@ -314,6 +315,34 @@ def killed_program_takes_its_tool(session: xh.XSession, program: parity.Program)
         raise AssertionError(f"tool processes outlive the killed program: {alive}")
 
 
+def killed_program_leftovers_go(session: xh.XSession, program: parity.Program) -> None:
+    """The program killed outright during an import leaves its (empty) temporary file: the
+    next start of the program, with the same temporary folder, removes it."""
+    run = start_slow(session, program, 120000)
+    expect_line(run, "the import line")
+    tools = tool_processes(run)
+    assert run.process is not None
+    killed = [p for p in exe_processes(run, b"vitrelle.exe") if p not in tools] or [run.process.pid]
+    for pid in killed:
+        os.kill(pid, 9)
+    run.process.wait(30)
+    deadline = time.monotonic() + 15
+    while any(p in tool_processes(run) for p in tools) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    left = run.slow.temporary_files(session)  # type: ignore[attr-defined]
+    if not left:
+        raise xh.HarnessError("the killed program left no temporary file: nothing to clear away")
+    xh.log(f"left by the killed program: {[p.name for p in left]}")
+    # Another start, the same folder for temporary files (the same Wine prefix).
+    again = parity.Run(session, run.slow, parity.Case(f"the next start [{program.name}]", None))  # type: ignore[attr-defined]
+    again.start()
+    remaining = [p for p in left if p.exists()]
+    if remaining:
+        raise AssertionError(f"the next start left the killed run's files: {[p.name for p in remaining]}")
+    again.expect(parity.START, "the next start's start view")
+    again.finish()
+
+
 # The reader's delay: long enough for the checks made during the import (Wine draws and
 # starts programs more slowly).
 DELAYS = {"linux": 8000, "windows": 20000}
@@ -359,6 +388,8 @@ def main() -> int:
         if p.name == "windows":
             cases.append((f"the program killed during an import: its tool goes too [{p.name}]",
                           lambda s, p=p: killed_program_takes_its_tool(s, p)))
+        cases.append((f"the program killed during an import: the next start clears its file away [{p.name}]",
+                      lambda s, p=p: killed_program_leftovers_go(s, p)))
     if any(p.name == "linux" for p in programs):
         dnd.PYTHON = dnd.gtk_python() or ""
         if not dnd.PYTHON:
