@@ -205,6 +205,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 std::string ModuleFileName();  // full path of the program file
 std::string CurrentDirectory();
 bool FileExists(const char* name);  // true for an existing file, false for a directory
+// The file's size in bytes; -1 when it is no file or its size cannot be learned. Never
+// waits for a file still on its way. Names as for ReadWholeFile.
+std::int64_t FileSize(const std::string& name);
 // Reads the whole file. Returns 0 on success or the system's error code in Win32
 // numbering: 2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied, any other value the system's own code. Names may use '\' between parts.

@@ -124,6 +124,13 @@ bool FileExists(const char* name) {
   return ::stat(NativePath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::int64_t FileSize(const std::string& name) {
+  bool separated = false;
+  struct stat st;
+  if (::stat(SeparatedPath(name, separated).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 bool FileArriving(const std::string& name) {
 #ifdef VITRELLE_WEB_ARRIVALS
   bool separated = false;
