@@ -317,15 +317,33 @@ def killed_program_takes_its_tool(session: xh.XSession, program: parity.Program)
 
 def killed_program_leftovers_go(session: xh.XSession, program: parity.Program) -> None:
     """The program killed outright during an import leaves its (empty) temporary file: the
-    next start of the program, with the same temporary folder, removes it."""
+    next start of the program, with the same temporary folder, removes it. A start while
+    the import still runs leaves the running program's file alone."""
     run = start_slow(session, program, 120000)
     expect_line(run, "the import line")
     tools = tool_processes(run)
     assert run.process is not None
+    live = [p for p in run.slow.temporary_files(session) if not p.name.startswith(".")]  # type: ignore[attr-defined]
+    if not live:
+        raise xh.HarnessError("no temporary file during the import")
+    # A second program, beside the first: its box (a model file that is not there) comes
+    # after its start has cleared away what it would.
+    second = run.slow.launch(session, run.data, ("no such model.txt",))  # type: ignore[attr-defined]
+    session.find_message_box("Vitrelle", timeout=program.start_timeout, program=second)
+    gone = [p.name for p in live if not p.exists()]
+    if gone:
+        raise AssertionError(f"a second start removed the running program's files: {gone}")
     killed = [p for p in exe_processes(run, b"vitrelle.exe") if p not in tools] or [run.process.pid]
     for pid in killed:
         os.kill(pid, 9)
+    # The second one with its group: SDL shows a box from a child of its own, which holds
+    # the program's connection to the display (and so its window) while it lives.
+    try:
+        os.killpg(second.pid, 9)
+    except ProcessLookupError:
+        pass
     run.process.wait(30)
+    second.popen.wait(30)
     deadline = time.monotonic() + 15
     while any(p in tool_processes(run) for p in tools) and time.monotonic() < deadline:
         time.sleep(0.1)
