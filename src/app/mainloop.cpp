@@ -135,6 +135,8 @@ void RunMainLoop() {
 
 int ProgramMain(const std::string& modelFile) {
   plat::MaskFloatingPointExceptions();
+  // An earlier run killed during an import left its temporary file.
+  plat::RemoveLeftoverTemporaryFiles();
   try {
     // A model named at the start is found before the data folder may change; it opens
     // in the running window (one that cannot be shown is reported there).

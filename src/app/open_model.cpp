@@ -1,15 +1,19 @@
-// Opening a model file the user names: read as a model text file, or imported by the
-// model tool into a temporary one, as a job the loop polls once a frame. A cancelled
+// Opening a model file the user names: read as a model text file (a large one on a thread
+// beside the loop), or imported by the model tool into a temporary one, as a job the loop
+// polls once a frame. A cancelled
 // import is polled on until its tool has ended; only then do its files go, so that a tool
 // that finishes its write after the cancel leaves nothing behind.
 #include "app/open_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -146,7 +150,80 @@ void PutIntoPlate(Tmodel& model) {
   modelState = kOpenedModelState;
 }
 
+// A large model text read on a thread of its own, as an import is: the loop only looks
+// at whether it has ended, and the HUD line shows it meanwhile. The thread owns nothing
+// but this record, which stays until the thread has been joined.
+struct TextRead {
+  std::thread thread;
+  std::atomic<bool> done{false};
+  std::string file;
+  std::string name;
+  Tmodel model;
+  std::string reason;
+  bool ok = false;
+  char hudName[48] = {};
+};
+std::unique_ptr<TextRead> reading;
+// Reads given up for a newer file whose thread has not ended yet.
+std::vector<std::unique_ptr<TextRead>> endingReads;
+
+// Joins a read whose thread has ended (or waits for it when wait) and lets its file go;
+// true when it is over.
+bool FinishRead(TextRead& r, bool wait) {
+  if (!wait && !r.done.load(std::memory_order_acquire)) return false;
+  r.thread.join();
+  plat::ReleaseDroppedFile(r.file);
+  return true;
+}
+
+void PollEndingReads(bool wait) {
+  for (std::size_t i = 0; i < endingReads.size();) {
+    if (FinishRead(*endingReads[i], wait)) {
+      endingReads.erase(endingReads.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+// Starts reading the file beside the loop; false when no thread can be had (the page),
+// and the file is then read where it is.
+bool StartTextRead(const std::string& file, const std::string& name) {
+  auto r = std::make_unique<TextRead>();
+  r->file = file;
+  r->name = name;
+  r->model.scale = displayModel->scale;
+  HudFileName(BaseName(name), r->hudName, sizeof r->hudName);
+  TextRead* raw = r.get();
+  try {
+    r->thread = std::thread([raw]() {
+      plat::MaskFloatingPointExceptions();  // as on the loop's thread
+      raw->ok = ReadModelText(raw->file, raw->model, raw->reason);
+      raw->done.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  reading = std::move(r);
+  return true;
+}
+
+void PollTextRead() {
+  if (!reading || !reading->done.load(std::memory_order_acquire)) return;
+  std::unique_ptr<TextRead> r = std::move(reading);
+  FinishRead(*r, true);
+  if (r->ok) {
+    PutIntoPlate(r->model);
+  } else {
+    ReportUnshownModel(r->name, r->reason);
+  }
+}
+
 void ShowText(const std::string& file, const std::string& name) {
+  // Large, or there but of no size that could be learned (a pipe, whose read may wait).
+  const std::int64_t size = plat::FileSize(file);
+  const bool beside = size > kTextReadInLoopLimit || (size < 0 && plat::FileExists(file.c_str()));
+  if (beside && StartTextRead(file, name)) return;
   Tmodel model;
   model.scale = displayModel->scale;
   std::string reason;
@@ -304,6 +381,8 @@ void OpenModelFile(const std::string& file, const std::string& name) {
 
 void PollModelImport() {
   PollEndingImports();
+  PollEndingReads(false);
+  PollTextRead();
   Import& im = current;
   if (im.job == 0) return;
   im.chunk.clear();
@@ -336,6 +415,7 @@ void PollModelImport() {
 }
 
 void CancelModelImport() {
+  if (reading) endingReads.push_back(std::move(reading));
   Import& im = current;
   if (im.job == 0) return;
   plat::CancelProgram(im.job);
@@ -346,6 +426,8 @@ void CancelModelImport() {
 
 void EndModelImports() {
   CancelModelImport();
+  // A text being read is read to its end: its thread cannot be stopped halfway.
+  PollEndingReads(true);
   // The grace the tool has to end by itself, and a moment for the kill after it: the
   // program is ending and waits no longer than that.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::kCancelGraceMs + 1000);
@@ -363,6 +445,11 @@ void EndModelImports() {
 }
 
 bool ModelImportShown(const char*& name, int& percent) {
+  if (reading) {
+    name = reading->hudName;
+    percent = 0;
+    return true;
+  }
   if (current.job == 0) return false;
   name = current.hudName;
   percent = current.percent;

@@ -1,7 +1,7 @@
 // Opening a model file the user names, on the command line, by dropping it onto the window
-// or from the page: a model text file is read as it stands; any other format is imported
-// by the model tool beside the program (a process of its own, its reader contained) into a
-// temporary model text file. The import is a job the loop follows once a frame, so the
+// or from the page: a model text file is read as it stands (a large one beside the loop);
+// any other format is imported by the model tool beside the program (a process of its own,
+// its reader contained) into a temporary model text file. The import is a job the loop follows once a frame, so the
 // room keeps running meanwhile; one job at most, and a new file cancels the old. The digit
 // keys' files are never touched.
 #pragma once
@@ -24,13 +24,19 @@ std::string ModelToolFile();
 // the chrome overlay).
 inline constexpr std::int32_t kOpenedModelState = -1;
 
+// A model text file larger than this is read beside the loop, as an import runs (the HUD
+// line shows it, the frames go on), and so is one whose size is not known (a pipe); a
+// smaller one is read at once.
+inline constexpr std::int64_t kTextReadInLoopLimit = 4 << 20;
+
 // Reads a model text file into model (its scale untouched). False, with the reason, when
 // it cannot be shown (a file that holds no triangle among them); model is then unchanged.
 bool ReadModelText(const std::string& file, Tmodel& model, std::string& reason);
 // The box shown for a file that cannot be shown.
 void ReportUnshownModel(const std::string& file, const std::string& reason);
-// Opens the file: a model text file goes into the plate at once (or its box comes); any
-// other starts its import, cancelling one that runs. name is what boxes and the HUD call
+// Opens the file: a model text file goes into the plate at once (or its box comes), a
+// large one once it has been read beside the loop; any other starts its import. Either
+// cancels the import or read that runs. name is what boxes and the HUD call
 // it ("" : the file itself).
 void OpenModelFile(const std::string& file, const std::string& name = "");
 // Once a frame, never waiting: takes the import's progress and, when it has ended, puts
@@ -42,8 +48,9 @@ void CancelModelImport();
 // At the program's end: cancels the import that runs and waits, at most the tool's grace
 // and a moment, for every cancelled tool to end; their files go in any case.
 void EndModelImports();
-// The import that runs: its file's name as HUD bytes (code page 1251) and how far it is in
-// percent (0 until the tool says). False when none runs.
+// The import (or the read of a large model text) that runs: its file's name as HUD bytes
+// (code page 1251) and how far it is in percent (0 until the tool says; 0 for a text
+// read). False when none runs.
 bool ModelImportShown(const char*& name, int& percent);
 // The reason a tool that did not end well gives: its last line without the tool's and the
 // file's names, or how it ended when it said nothing.

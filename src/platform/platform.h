@@ -212,11 +212,18 @@ void ShowMessageBox(const char* text, const char* title, std::uint32_t flags);
 // writes to that console; with no console and no standard handles it shows the text in a
 // box (an error box when isError).
 void WriteCommandLineText(const std::string& text, bool isError);
+// The program's arguments after its name, as UTF-8: argv as it is on Linux and the page;
+// on Windows from the wide command line, since argv there holds only what the ANSI code
+// page can.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // --- program file, directories, files -------------------------------------------------
 std::string ModuleFileName();  // full path of the program file
 std::string CurrentDirectory();
 bool FileExists(const char* name);  // true for an existing file, false for a directory
+// The file's size in bytes; -1 when it is no file or its size cannot be learned. Never
+// waits for a file still on its way. Names as for ReadWholeFile.
+std::int64_t FileSize(const std::string& name);
 // Reads the whole file. Returns 0 on success or the system's error code in Win32
 // numbering: 2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied, any other value the system's own code. Names may use '\' between parts.
@@ -235,8 +242,12 @@ bool ChangeCurrentDirectory(const std::string& dir);
 // platform's suffix for programs).
 std::string ProgramBesideThisOne(const char* name);
 // A new empty file, readable only by this user, in the system's folder for temporary
-// files, its name ending in suffix; "" on failure.
+// files, its name ending in suffix; "" on failure. Its name tells which process made it.
 std::string CreateTemporaryFile(const char* suffix);
+// Removes the temporary files (and the hidden siblings the model tool writes beside them)
+// that runs of this program ended outright left behind: those of this user whose process
+// is gone. Never one a live process made.
+void RemoveLeftoverTemporaryFiles();
 bool RemoveFile(const std::string& name);
 
 // --- helper programs run beside this one (the model tool) ------------------------------

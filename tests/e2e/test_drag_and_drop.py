@@ -161,6 +161,11 @@ CASES = [
          lambda run: run.data / "model" / "sphere.txt"),
     case("a GLB file dragged from a file manager", "Downloads/pyramid twice.glb",
          lambda run: parity.corpus_file("pyramid_twice.glb")),
+    # Folders named outside the ANSI code page: Windows takes them through the wide calls.
+    case("a model text file dragged from a Cyrillic folder", "Загрузки/мой шар.txt",
+         lambda run: run.data / "model" / "sphere.txt"),
+    case("a GLB file dragged from a CJK folder", "下载/金字塔 twice.glb",
+         lambda run: parity.corpus_file("pyramid_twice.glb")),
 ]
 
 PYTHON = ""

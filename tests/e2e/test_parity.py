@@ -509,6 +509,19 @@ def opened_text(run: Run) -> None:
     model_file_reference(run, run.data / "model" / "sphere.txt", "ball.txt")
 
 
+# Folders named in other scripts than the ANSI code page's (Cyrillic, CJK): Windows takes
+# them through the wide calls, the program's strings being UTF-8.
+CYRILLIC_TEXT = "Модели/шар.txt"
+CJK_GLB = "模型/金字塔.glb"
+
+
+def opened_in_folder(name: str, source) -> object:
+    def prepare(run: Run) -> None:
+        (run.data / name).parent.mkdir(parents=True, exist_ok=True)
+        model_file_reference(run, source(run), name)
+    return prepare
+
+
 def broken_model(run: Run) -> None:
     (run.data / "broken.glb").write_bytes(b"glTF\x02\x00\x00\x00 not really")
 
@@ -544,6 +557,10 @@ CASES = [
     Case("a model text file named on the command line", opened_then_digit, args=("ball.txt",),
          prepare=opened_text),
     Case("a GLB file named on the command line", start_view, args=("my model.glb",), prepare=opened_glb),
+    Case("a model text file in a Cyrillic folder named on the command line", start_view, args=(CYRILLIC_TEXT,),
+         prepare=opened_in_folder(CYRILLIC_TEXT, lambda run: run.data / "model" / "sphere.txt")),
+    Case("a GLB file in a CJK folder named on the command line", start_view, args=(CJK_GLB,),
+         prepare=opened_in_folder(CJK_GLB, lambda run: corpus_file("pyramid_twice.glb"))),
     Case("a file that cannot be shown: the usual start (the window opens first) and the message", start_view, args=("broken.glb",),
          prepare=broken_model, box="Unable to show the model broken.glb:"),
 ]

@@ -590,11 +590,16 @@ bool ReadContained(const ChildRequest& req, const ChildLimits& limits, std::stri
 using os::Existing;
 using os::WriteAtomically;
 
+// A UTF-8 name (the tool's strings on every platform) as a path of the system's.
+std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 // A whole file; 0, ENOENT when there is none, or EIO.
 int ReadFile(const std::string& path, std::vector<char>& bytes) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return ENOENT;
-  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::exists(FsPath(path), ec)) return ENOENT;
+  std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) return EIO;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return in.bad() ? EIO : 0;
@@ -611,12 +616,12 @@ std::string SlotFile(int slot) {
 
 bool IsDataDirectory(const std::string& dir) {
   std::error_code ec;
-  return std::filesystem::is_directory(dir + "/model", ec);
+  return std::filesystem::is_directory(FsPath(dir + "/model"), ec);
 }
 
 bool Exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(path, ec);
+  return std::filesystem::exists(FsPath(path), ec);
 }
 
 }  // namespace
@@ -678,7 +683,7 @@ int ImportMain(int argc, char** argv, int first) {
   }
   if (const std::string why = os::CheckInput(req.input); !why.empty()) return Failure(req.input, why);
   std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(req.input, sizeError);
+  const std::uintmax_t size = std::filesystem::file_size(FsPath(req.input), sizeError);
   const double inputSize = sizeError ? 0.0 : static_cast<double>(size);
 
   ChildLimits limits;

@@ -5,8 +5,10 @@
 // What this backend does of the seam, and what it knowingly leaves out:
 //  [X] every operation by the system's own call of the same job (RegisterClassA,
 //      CreateWindowExA, ChangeDisplaySettingsA, ChoosePixelFormat, wglCreateContext,
-//      PeekMessageA, SetTimer, SetCapture, MessageBoxA, CreateFileA, wglUseFontBitmapsA,
+//      PeekMessageA, SetTimer, SetCapture, MessageBoxW, CreateFileW, wglUseFontBitmapsA,
 //      _controlfp, ...); messages, styles, key codes and error numbers are the system's.
+//  [X] names in any script: paths, the command line, dropped files and box texts are
+//      UTF-8 in the program and go through the wide calls (wide.h).
 //  [X] an exception thrown by the window procedure never unwinds through the system's
 //      frames: the thunk keeps it, and the seam call that ran the procedure throws it
 //      again once the system has returned (window.cpp).
