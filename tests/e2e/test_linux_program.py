@@ -92,6 +92,8 @@ def command_line(session: xh.XSession, target) -> None:
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     cases = [
         (["--help"], 0, "usage: vitrelle", "stdout"),
+        (["--help"], 0, "A and D step\nsideways; the left and right arrows turn", "stdout"),
+        (["--help"], 0, "F12 saves a\npicture of the view", "stdout"),
         (["--version"], 0, "vitrelle ", "stdout"),
         (["--help", "--bogus"], 0, "config.ini", "stdout"),
         (["--bogus"], 2, "vitrelle: unknown option '--bogus'", "stderr"),

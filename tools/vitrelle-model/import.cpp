@@ -91,8 +91,8 @@ constexpr std::uint64_t kMinMemory = std::uint64_t{64} << 20;
 // about 6 MB/s, so the largest file the default memory allows has several times its need).
 constexpr double kBaseTimeout = 60, kTimeoutPerMegabyte = 1;
 
-const tool::Info kImportInfo = {kTool, kImportUsage, ""};
-const tool::Info kRestoreInfo = {kTool, kRestoreUsage, ""};
+const tool::Info kImportInfo = {kTool, kImportUsage, "", "vitrelle-model import"};
+const tool::Info kRestoreInfo = {kTool, kRestoreUsage, "", "vitrelle-model restore"};
 
 int UsageError(const std::string& what) { return tool::UsageError(kImportInfo, what); }
 
