@@ -369,9 +369,26 @@ bool ModelImportShown(const char*& name, int& percent) {
   return true;
 }
 
-void UseDataBesideProgram() {
-  if (plat::DirectoryExists("model")) return;
+bool UseDataBesideProgram() {
+  // The start model: the first file the program reads from its data.
+  static const char* const kParts[] = {"model", "teaport.txt"};
+  const auto probe = [](const std::string& dir, char sep) {
+    std::string path = dir.empty() ? std::string() : dir + sep;
+    return path + kParts[0] + sep + kParts[1];
+  };
+  if (plat::FileExists(probe("", '\\').c_str())) return true;
+  // The program's folder as "DIR/" (or "DIR\"): its last character is the platform's
+  // separator.
   const std::string self = plat::ProgramBesideThisOne("");
+  const char sep = self.empty() ? '/' : self.back();
   const std::string dir = self.substr(0, self.size() > 1 ? self.size() - 1 : self.size());
-  if (plat::DirectoryExists(dir + "/model")) plat::ChangeCurrentDirectory(dir);
+  // Beside the program (a package), or the run folder a build makes beside it.
+  for (const std::string& data : {dir, dir + sep + "run"})
+    if (plat::FileExists(probe(data, sep).c_str()) && plat::ChangeCurrentDirectory(data)) return true;
+  const std::string here = plat::CurrentDirectory();
+  const std::string text = "The program's data was not found: there is no " + probe("", sep) + " in " + here +
+                           ", nor beside the program in " + dir +
+                           ".\nStart the program in the folder that holds its bmp and model folders.";
+  plat::ShowMessageBox(text.c_str(), "Error", plat::kMbOkIconError);
+  return false;
 }
