@@ -26,6 +26,7 @@
 #include <stb/stb_image.h>
 
 #include "app/frame.h"
+#include "app/open_model.h"
 #include "app/picture.h"
 #include "app/winproc.h"
 #include "app/mainform.h"
@@ -33,6 +34,7 @@
 #include "base/cp1251.h"
 #include "base/glinc.h"
 #include "platform/null/offscreen.h"
+#include "support/fake_platform.h"
 #include "support/scene_support.h"
 #include "support/temp_dir.h"
 
@@ -535,6 +537,22 @@ TEST_F(FrameTest, F12SavesTheViewWithoutTheHud) {
   }
   if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
   unsetenv("XDG_CONFIG_HOME");
+}
+
+// A model that could not be shown: once its box is closed, the HUD says so in Russian in
+// the import line's place, yellow, until an import runs there again.
+TEST_F(FrameTest, UnshownModelLineStandsInTheImportLinesPlace) {
+  fake::Reset();
+  ReportUnshownModel("boat.stl", "Failed to determine STL storage representation for boat.stl");
+  const std::string want = Bytes(Cp1251(u8"Модель \"boat.stl\" не открыта: файл повреждён или обрезан"));
+  const std::vector<HudLine> lines = HudLines();
+  const auto it = std::find_if(lines.begin(), lines.end(), [&](const HudLine& l) { return l.text == want; });
+  ASSERT_NE(it, lines.end()) << "the HUD does not say why the model is not shown";
+  EXPECT_EQ(it->x, 400);
+  EXPECT_EQ(it->y, kH - 25);
+  EXPECT_NEAR(it->r, 1, 1e-3);
+  EXPECT_NEAR(it->g, 1, 1e-3);
+  EXPECT_NEAR(it->b, 0, 1e-3);
 }
 
 // Every release of F12 is a picture: releases that come while a save runs, or two between

@@ -93,6 +93,8 @@ CASES += [
     ("vitrelle-model", ["restore", "--all", "--slot", "1"], nothing, 2, None,
      usage("vitrelle-model", "vitrelle-model restore")),
     ("vitrelle-model", ["check", "--help"], nothing, 0, help_text("vitrelle-model"), None),
+    ("vitrelle-model", ["import", "e.gltf", "o.txt"], write("e.gltf", b""), 1, None,
+     r"\Avitrelle-model: e.gltf: the file is empty\n\Z"),
     ("vitrelle-model", ["check", "--version"], nothing, 0, version("vitrelle-model"), None),
     ("vitrelle-model", ["check", "--", "--help"], nothing, 1, None,
      r"\Avitrelle-model: --help: File not found \(FileIoError\)\n\Z"),
