@@ -515,7 +515,9 @@ bool UseDataBesideProgram() {
     std::string path = dir.empty() ? std::string() : dir + sep;
     return path + kParts[0] + sep + kParts[1];
   };
-  if (plat::FileExists(probe("", '\\').c_str())) return true;
+  // A model folder is the data, whole or not: a start model missing from it is the
+  // load's own error, which names the file.
+  if (plat::DirectoryExists(kParts[0])) return true;
   // The program's folder as "DIR/" (or "DIR\"): its last character is the platform's
   // separator.
   const std::string self = plat::ProgramBesideThisOne("");
@@ -523,7 +525,7 @@ bool UseDataBesideProgram() {
   const std::string dir = self.substr(0, self.size() > 1 ? self.size() - 1 : self.size());
   // Beside the program (a package), or the run folder a build makes beside it.
   for (const std::string& data : {dir, dir + sep + "run"})
-    if (plat::FileExists(probe(data, sep).c_str()) && plat::ChangeCurrentDirectory(data)) return true;
+    if (plat::DirectoryExists(data + sep + kParts[0]) && plat::ChangeCurrentDirectory(data)) return true;
   const std::string here = plat::CurrentDirectory();
   const std::string text = "The program's data was not found: there is no " + probe("", sep) + " in " + here +
                            ", nor beside the program in " + dir +

@@ -63,7 +63,7 @@ std::string ToolReason(const std::string& errorText, const std::string& file, co
 // most size - 1 bytes with "..." when longer. Returns out.
 char* HudFileName(const std::string& utf8, char* out, std::size_t size);
 // A program started from a file manager, a menu or a build tree runs in some other folder:
-// when the current directory holds no data (no start model, model\teaport.txt), the data
-// beside the program is used, or the run folder beside it. Where there is none either, a
-// box names the folder and the file looked for, and the answer is false.
+// when the current directory holds no data (no model folder), the data beside the program
+// is used, or the run folder beside it. Where there is none either, a box names the folder
+// and the file looked for (the start model, model\teaport.txt), and the answer is false.
 bool UseDataBesideProgram();

@@ -185,7 +185,8 @@ TEST_F(ProgramTest, MissingModelShowsApplicationErrorAndEndsWithOne) {
 
 // Started in a folder without its data (and none beside the test program), with or without
 // a model file: one box names the folder and the file looked for, before any window or
-// display mode, and the program ends with 1.
+// display mode, and the program ends with 1. A model folder without the start model is
+// data all the same: its load fails with the usual Application Error.
 TEST_F(ProgramTest, NoDataAnywhereIsOneBoxThatSaysWhere) {
   struct Case {
     const char* name;
@@ -194,7 +195,6 @@ TEST_F(ProgramTest, NoDataAnywhereIsOneBoxThatSaysWhere) {
   };
   const Case cases[] = {
       {"no model folder", "model", ""},
-      {"a model folder without the start model", "model/teaport.txt", ""},
       {"started with a model file", "model", "boat.obj"},
   };
   for (const Case& c : cases) {
@@ -217,6 +217,14 @@ TEST_F(ProgramTest, NoDataAnywhereIsOneBoxThatSaysWhere) {
     EXPECT_FALSE(fake::Called("SwitchDisplayMode"));
     EXPECT_FALSE(fake::Called("RegisterWindowClass"));
   }
+}
+
+TEST_F(ProgramTest, AModelFolderWithoutTheStartModelIsTheLoadsError) {
+  dir_.Remove("model/teaport.txt");
+  EXPECT_EQ(ProgramMain(), 1);
+  ASSERT_EQ(fake::boxes.size(), 1u);
+  EXPECT_EQ(fake::boxes[0].title, "Application Error");
+  EXPECT_NE(fake::boxes[0].text.find("\nFile not found.\n"), std::string::npos) << fake::boxes[0].text;
 }
 
 TEST_F(ProgramTest, FailedSwitchAtAKeyEndsWithOne) {
