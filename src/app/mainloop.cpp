@@ -141,10 +141,9 @@ int ProgramMain(const std::string& modelFile) {
     // A model named at the start is found before the data folder may change; it opens
     // in the running window (one that cannot be shown is reported there).
     std::string file;
-    if (!modelFile.empty()) {
-      file = plat::AbsolutePath(modelFile);
-      UseDataBesideProgram();
-    }
+    if (!modelFile.empty()) file = plat::AbsolutePath(modelFile);
+    // Without its data the program has nothing to show: the box has said where it looked.
+    if (!UseDataBesideProgram()) return 1;
     // A window that could not be created ends the program as a failure.
     return RunProgramBody(file, modelFile) ? 0 : 1;
   } catch (const VitrelleError& e) {

@@ -213,8 +213,8 @@ TEST_F(ImportJobTest, AToolThatFailsLeavesTheModelAndSaysWhy) {
     const char* reason;
   };
   const Case cases[] = {
-      {"fail.obj", "no triangles in the file."},
-      {"crash.obj", "the model tool crashed with signal 11."},
+      {"fail.obj", "the file holds no triangles.\nNo triangles in the file."},
+      {"crash.obj", "the import could not be done.\nThe model tool crashed with signal 11."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -225,7 +225,7 @@ TEST_F(ImportJobTest, AToolThatFailsLeavesTheModelAndSaysWhy) {
     PollToEnd();
     EXPECT_EQ(modelState, 1);
     ASSERT_EQ(fake::boxes.size(), 1u);
-    EXPECT_EQ(fake::boxes[0].text, std::string("Unable to show the model ") + c.file + ":\n" + c.reason);
+    EXPECT_EQ(fake::boxes[0].text, std::string("Unable to show the model ") + c.file + ": " + c.reason);
     EXPECT_TRUE(TempEmpty());
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "app/mainform.h"
@@ -261,6 +262,50 @@ TEST_F(ProgramTest, MissingModelShowsApplicationErrorAndEndsWithOne) {
   ASSERT_GE(box.text.size(), tail.size());
   EXPECT_EQ(box.text.substr(box.text.size() - tail.size()), tail);
   EXPECT_FALSE(fake::Called("SwapWindowBuffers"));
+}
+
+// Started in a folder without its data (and none beside the test program), with or without
+// a model file: one box names the folder and the file looked for, before any window or
+// display mode, and the program ends with 1. A model folder without the start model is
+// data all the same: its load fails with the usual Application Error.
+TEST_F(ProgramTest, NoDataAnywhereIsOneBoxThatSaysWhere) {
+  struct Case {
+    const char* name;
+    const char* remove;  // what of the data goes
+    std::string file;
+  };
+  const Case cases[] = {
+      {"no model folder", "model", ""},
+      {"started with a model file", "model", "boat.obj"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempCurrentDir dir;
+    dir.Write("config.ini", "[MAIN]\nfulscreen=1\n");
+    WriteAllModels(dir);
+    std::filesystem::remove_all(dir.path() / c.remove);
+    fake::Reset();
+    EXPECT_EQ(ProgramMain(c.file), 1);
+    ASSERT_EQ(fake::boxes.size(), 1u);
+    const fake::Box& box = fake::boxes[0];
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.flags, plat::kMbOkIconError);
+    EXPECT_NE(box.text.find("model/teaport.txt in " + std::filesystem::current_path().string() + ","),
+              std::string::npos) << box.text;
+    const std::string self = plat::ModuleFileName();
+    EXPECT_NE(box.text.find("beside the program in " + self.substr(0, self.rfind('/')) + "."), std::string::npos)
+        << box.text;
+    EXPECT_FALSE(fake::Called("SwitchDisplayMode"));
+    EXPECT_FALSE(fake::Called("RegisterWindowClass"));
+  }
+}
+
+TEST_F(ProgramTest, AModelFolderWithoutTheStartModelIsTheLoadsError) {
+  dir_.Remove("model/teaport.txt");
+  EXPECT_EQ(ProgramMain(), 1);
+  ASSERT_EQ(fake::boxes.size(), 1u);
+  EXPECT_EQ(fake::boxes[0].title, "Application Error");
+  EXPECT_NE(fake::boxes[0].text.find("\nFile not found.\n"), std::string::npos) << fake::boxes[0].text;
 }
 
 TEST_F(ProgramTest, FailedSwitchAtAKeyEndsWithOne) {

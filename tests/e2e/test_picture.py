@@ -169,6 +169,33 @@ def case_linux_no_hard_links(session: xh.XSession) -> None:
     linux_saves(session, "linux, no hard links", {"LD_PRELOAD": str(shim)})
 
 
+def case_linux_burst(session: xh.XSession) -> None:
+    """F12 pressed five times 30 ms apart: five pictures, each the start view."""
+    root = Path(tempfile.mkdtemp(prefix="vitrelle-picture-"))
+    try:
+        (root / "home").mkdir()
+        folder = root / "home" / "Pictures"
+        run = start(session, tp.Linux(), linux_home(root, "$HOME/Pictures"))
+        run.key(*["F12"] * 5, delay_ms=30)
+        deadline = time.monotonic() + 30
+        while len(list(folder.glob("Vitrelle *.png")) if folder.is_dir() else []) < 5:
+            if time.monotonic() > deadline:
+                got = sorted(p.name for p in folder.glob("*")) if folder.is_dir() else []
+                raise AssertionError(f"five releases of F12 gave {got}")
+            time.sleep(0.1)
+        # No sixth comes later: the line of the last save shows once every save has ended.
+        session.wait_for_screen(lambda s: s if s.count(picture_line(run), lambda p: p == YELLOW) else None,
+                                "the HUD's line after the burst", timeout=10.0)
+        pictures = sorted(folder.glob("Vitrelle *.png"))
+        if len(pictures) != 5:
+            raise AssertionError(f"five releases of F12 gave {[p.name for p in pictures]}")
+        for i, path in enumerate(pictures):
+            check_picture(run, path, tp.START, f"linux, burst picture {i + 1}")
+        run.finish()
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def lock(folder: Path) -> None:
     if os.geteuid() == 0:
         subprocess.run(["chattr", "+i", str(folder)], check=True, timeout=10)
@@ -234,7 +261,8 @@ def main() -> int:
     if only in (None, "linux"):
         cases += [("linux: F12 saves the view, never over a file", case_linux_saves),
                   ("linux: the same without hard links", case_linux_no_hard_links),
-                  ("linux: a folder that cannot be written", case_linux_unwritable)]
+                  ("linux: a folder that cannot be written", case_linux_unwritable),
+                  ("linux: five presses 30 ms apart, five pictures", case_linux_burst)]
     if only in (None, "windows"):
         if not xh.windows_exe().is_file():
             print(f"FAIL: {xh.windows_exe()} does not exist", flush=True)

@@ -439,6 +439,10 @@ class XSession(DisplaySession):
     def xdotool(self, *args: str, check: bool = True, timeout: float = COMMAND_TIMEOUT) -> str:
         return self._run(["xdotool", *args], check=check, timeout=timeout).stdout.decode(errors="replace")
 
+    def xprop(self, *args: str) -> str:
+        """xprop's answer (x11-utils, beside xwininfo); "" when it has none."""
+        return self._run(["xprop", *args], check=False).stdout.decode(errors="replace")
+
     # --- programs ----------------------------------------------------------------------------
 
     def start(self, argv: list[str], cwd: str | Path, env: dict[str, str] | None = None,

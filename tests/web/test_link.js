@@ -184,7 +184,8 @@ test('a link that gives no model: the dialog says why, and the start model stays
   const cases = [
     ['a missing file', 'links/missing.glb',
      /^Unable to show the model at http:\/\/127\.0\.0\.1:\d+\/links\/missing\.glb:\nthere is no such file \(HTTP 404\)\.$/],
-    ['a file that is not a model', 'links/notes.txt', /^Unable to show the model notes\.txt:\n./],
+    ['a file that is not a model', 'links/notes.txt',
+     /^Unable to show the model notes\.txt: the file is damaged or cut short\.\nInvalid numeric input\.$/],
     ['a file: link', 'file:///etc/hostname',
      /^Unable to show the model at file:\/\/\/etc\/hostname:\nonly http and https links are fetched, not file links\.$/],
     ['a data: link', 'data:model/gltf-binary;base64,Z2xURg==', /\nonly http and https links are fetched, not data links\.$/],

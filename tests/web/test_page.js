@@ -277,7 +277,7 @@ test('a box takes its keys: Escape that closes it does not end the program; it n
   const page = await openPage();
   await dropFile(page, 'notes.txt', NOT_A_MODEL);
   const text = await h.waitFor(page, () => window.vitrelle.dialog, 'the box for the file that is no model');
-  assert.match(text, /^Unable to show the model notes\.txt:\n./);
+  assert.match(text, /^Unable to show the model notes\.txt: the file is damaged or cut short\.\nInvalid numeric input\.$/);
   await page.keyboard.down('Escape');
   await h.waitFor(page, () => !window.vitrelle.dialog, 'the box to close');
   await h.nextFrames(page, 5);
@@ -557,7 +557,7 @@ test('a GLB dropped onto the page shows in the plate; a broken one leaves the mo
     // A file no reader takes: the box names it and the reason, and the model stays.
     await dropFile(page, 'broken.glb', Buffer.from('glTF\x02\x00\x00\x00 not really', 'latin1'));
     const text = await h.waitFor(page, () => window.vitrelle.dialog, 'the box for the broken file');
-    assert.match(text, /^Unable to show the model \S*broken\.glb:\n./);
+    assert.match(text, /^Unable to show the model \S*broken\.glb: the file is damaged or cut short\.\nNo reader of \.glb files takes it/);
     assert.strictEqual(await page.$eval('.dialog h2', (e) => e.textContent), 'Vitrelle');
     await page.click('#dialog-ok');
     await expectState(page, {}, 'the dropped GLB after the broken one', ref);

@@ -91,8 +91,8 @@ constexpr std::uint64_t kMinMemory = std::uint64_t{64} << 20;
 // about 6 MB/s, so the largest file the default memory allows has several times its need).
 constexpr double kBaseTimeout = 60, kTimeoutPerMegabyte = 1;
 
-const tool::Info kImportInfo = {kTool, kImportUsage, ""};
-const tool::Info kRestoreInfo = {kTool, kRestoreUsage, ""};
+const tool::Info kImportInfo = {kTool, kImportUsage, "", "vitrelle-model import"};
+const tool::Info kRestoreInfo = {kTool, kRestoreUsage, "", "vitrelle-model restore"};
 
 int UsageError(const std::string& what) { return tool::UsageError(kImportInfo, what); }
 
@@ -458,6 +458,10 @@ std::string ReadAndBake(const ChildRequest& req) {
     if (why.find("Draco mesh compression not supported") != std::string::npos)
       why = "Draco-compressed glTF meshes are not read by this build (the Linux tool reads them)";
     if (MeansNoTriangles(why)) why = kNoTriangles;
+    // Assimp says it has no reader for a file its format's readers all refused: a file
+    // of a format it reads (by its name) is damaged, or not what its name says.
+    if (why.rfind("No suitable reader found", 0) == 0 && !ext.empty() && importer.IsExtensionSupported(("." + ext).c_str()))
+      why = "no reader of ." + ext + " files takes it: it is damaged, or not what its name says";
     return "ER" + (why.empty() ? std::string("not a model file Assimp reads") : why);
   }
   std::string format = ext.empty() ? "model" : ext;
@@ -685,6 +689,8 @@ int ImportMain(int argc, char** argv, int first) {
   std::error_code sizeError;
   const std::uintmax_t size = std::filesystem::file_size(FsPath(req.input), sizeError);
   const double inputSize = sizeError ? 0.0 : static_cast<double>(size);
+  // Each reader words an empty file its own way, some as a format they do not know.
+  if (!sizeError && size == 0) return Failure(req.input, "the file is empty");
 
   ChildLimits limits;
   limits.memory = memory;

@@ -34,6 +34,7 @@ const tool::Info kInfo = {
     "usage error.\n"
     "  --help     this text\n"
     "  --version  the version\n",
+    nullptr,
 };
 
 // Loads one file; the path is taken as given (relative to the current directory or

@@ -5,7 +5,8 @@
 //
 // What this backend does of the seam, and what it knowingly leaves out:
 //  [X] window class: keeps the window procedure; one class at a time. [ ] class name,
-//      class styles, icon and cursor are ignored.
+//      class styles and cursor are ignored; the icon is vitrelle.png beside the program
+//      (or in the current directory), whatever the class names.
 //  [X] window: one borderless window at the given place and size, titled with the
 //      caption; the X window itself is made when the pixel format is chosen (X fixes the
 //      visual then). [ ] window styles and extended styles are ignored; on Wayland the
@@ -106,6 +107,11 @@ bool EnsureSdl();
 // Says the connection to the display is lost on standard error and ends the process with 1
 // at once, without the clean-up that would wait on the dead connection (window.cpp).
 [[noreturn]] void EndForLostDisplay();
+
+// Gives the window the program's icon, vitrelle.png beside the program file (the package,
+// the build tree) or else in the current directory; without one the window has none
+// (window.cpp).
+void SetWindowIcon(SDL_Window* window);
 
 // Native Wayland (wayland.cpp): the window is made (the cursor is taken at its centre); a
 // motion event's client point; the cursor put at a client point; SDL_QUIT came (a lost

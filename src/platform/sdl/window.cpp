@@ -10,6 +10,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+// The icon's PNG reader, compiled here with its functions kept inside this file.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#pragma GCC diagnostic ignored "-Wcast-qual"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wmissing-declarations"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 #include "platform/sdl/state.h"
 
@@ -38,6 +54,22 @@ void EndForLostDisplay() {
 State& Get() {
   static State state;
   return state;
+}
+
+void SetWindowIcon(SDL_Window* window) {
+  if (window == nullptr) return;
+  for (const std::string& file : {ProgramBesideThisOne("") + "vitrelle.png", std::string("vitrelle.png")}) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
+    if (pixels == nullptr) continue;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+      SDL_SetWindowIcon(window, icon);
+      SDL_FreeSurface(icon);
+    }
+    stbi_image_free(pixels);
+    return;
+  }
 }
 
 }  // namespace sdl

@@ -12,6 +12,8 @@
 //  [X] an exception thrown by the window procedure never unwinds through the system's
 //      frames: the thunk keeps it, and the seam call that ran the procedure throws it
 //      again once the system has returned (window.cpp).
+//  [X] the window class takes the exe's icon resource 1 (vitrelle.rc), so the window
+//      shows the program's icon (window.cpp).
 //  [X] blank glyphs get a list that only advances (font.cpp).
 //  [X] files dropped from Explorer (DragAcceptFiles, WM_DROPFILES; the first file is
 //      read); the model tool run as a helper process without a window, in a job object

@@ -70,7 +70,9 @@ std::uint16_t RegisterWindowClass(const char* className, WindowProc proc, Handle
   wc.cbClsExtra = 0;
   wc.cbWndExtra = 0;
   wc.hInstance = reinterpret_cast<HINSTANCE>(instance);
-  wc.hIcon = nullptr;
+  // The exe's own icon resource (vitrelle.rc): the taskbar and Alt+Tab show it (the
+  // system's blank one for a program built without it).
+  wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(1));
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = nullptr;
   wc.lpszMenuName = nullptr;
