@@ -316,7 +316,7 @@ TEST_F(ImportJobTest, ALargeTextReadEndsInItsBoxOrGivesWayToANewerFile) {
   PollToEnd();
   EXPECT_EQ(modelState, 1);
   ASSERT_EQ(fake::boxes.size(), 1u);
-  EXPECT_EQ(fake::boxes[0].text, "Unable to show the model broken.txt:\nInvalid numeric input.");
+  EXPECT_EQ(fake::boxes[0].text, "Unable to show the model broken.txt: the file is damaged or cut short.\nInvalid numeric input.");
 
   fake::Reset();
   const fs::path fifo = dir_.path() / "piped.txt";
