@@ -63,6 +63,9 @@ bool RunIdleFrame() {
   frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
   RenderFrame();
   plat::SwapWindowBuffers(hDC);
+  const char* importName = nullptr;
+  int importPercent = 0;
+  plat::ReportShownState(modelState, showHologram, helpShown, ModelImportShown(importName, importPercent));
 
   std::int32_t px = 0, py = 0;
   plat::GetCursorScreenPos(px, py);

@@ -160,6 +160,8 @@ void ShowAndActivate(Handle wnd) {
   SDL_SetWindowInputFocus(s.window);
 }
 
+void ReportShownState(std::int32_t, bool, bool, bool) {}  // a desktop window has nothing to show of it
+
 // --- messages (the rest of the queue is shared/messages.cpp) ---------------------
 
 bool PeekNextMessage(Message& msg) {

@@ -139,6 +139,8 @@ void ShowAndActivate(Handle wnd) {
   RethrowPendingError();
 }
 
+void ReportShownState(std::int32_t, bool, bool, bool) {}  // a desktop window has nothing to show of it
+
 bool PeekNextMessage(Message& msg) {
   MSG m;
   // Sent (non-queued) messages are delivered to the procedure inside PeekMessageA.
