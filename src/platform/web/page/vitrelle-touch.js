@@ -226,10 +226,14 @@
   var coarse = window.matchMedia ? window.matchMedia('(any-pointer: coarse)') : null;
   if (coarse && coarse.matches) isTouchScreen();
   if (coarse && coarse.addEventListener) coarse.addEventListener('change', function() { if (coarse.matches) isTouchScreen(); });
-  // (A touch on the line's own button, Install, leaves it.)
+  // Only the first touch takes it (Help brings it back and takes it again), and a touch on
+  // the line's own button, Install, leaves it.
+  var firstTouch = true;
   window.addEventListener('touchstart', function(e) {
     isTouchScreen();
-    if (hooks.state === 'running' && !$('hint').contains(e.target)) hooks.setHint(false);
+    if (!firstTouch || hooks.state !== 'running' || $('hint').contains(e.target)) return;
+    firstTouch = false;
+    hooks.setHint(false);
   }, {capture: true, passive: true});
   new MutationObserver(update).observe($('loading'), {attributes: true, attributeFilter: ['hidden']});
   new MutationObserver(update).observe($('ended'), {attributes: true, attributeFilter: ['hidden']});
