@@ -368,7 +368,7 @@ test('a second finger\'s tap works a button or a dialog\'s OK; the stick held th
   const held = () => page.evaluate(() => Object.keys(window.vitrelle.stickKeys).filter((k) => window.vitrelle.stickKeys[k]));
   const knob = () => page.$eval('#stick .knob', (e) => e.style.transform);
   // A finger on the stick's middle (no key) and one on the picture (still): taps on
-  // Hologram and Model 5.
+  // Hologram and the Torus knot (5).
   const middle = {x: stick.x, y: stick.y, id: 2};
   const look = {x: 200, y: 300, id: 3};
   await page.touch('touchStart', [middle, look]);
@@ -381,7 +381,7 @@ test('a second finger\'s tap works a button or a dialog\'s OK; the stick held th
     await page.touch('touchStart', [...fingers, finger]);
     await page.touch('touchEnd', [finger]);
   };
-  await tapWith([middle, look], '#controls button[aria-label="Model 5"]');
+  await tapWith([middle, look], '#controls button[aria-label="Torus knot"]');
   await tapWith([middle, look], '#controls button:first-child');
   await expectState(page, {model: 5, hologram: true}, 'taps with two fingers down');
   await page.touch('touchEnd', [look]);
