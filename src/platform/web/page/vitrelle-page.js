@@ -113,8 +113,10 @@
     var inTheWay = hooks.hint === 'touch' && hooks.shownState.importLine;
     $('hint').hidden = !(hooks.state === 'running' && hintWanted && !locked && !inTheWay);
   }
+  // (A screen found to take touch, at its first touch, gets the touch line from then on:
+  // vitrelle-touch.js marks the page "touch".)
   function chooseHint() {
-    hooks.hint = coarse && coarse.matches ? 'touch' : 'mouse';
+    hooks.hint = coarse && coarse.matches || document.documentElement.classList.contains('touch') ? 'touch' : 'mouse';
     $('hint-touch').hidden = hooks.hint !== 'touch';
     $('hint-mouse').hidden = hooks.hint === 'touch';
     updateHint();
@@ -128,6 +130,7 @@
   };
   chooseHint();
   if (coarse && coarse.addEventListener) coarse.addEventListener('change', chooseHint);
+  new MutationObserver(chooseHint).observe(document.documentElement, {attributes: true, attributeFilter: ['class']});
   document.addEventListener('pointerlockchange', updateHint);
 
   // What the frames show, told by the program when it changes (platform/web/window.cpp);
