@@ -67,6 +67,10 @@ bool RunIdleFrame() {
   PollArrivingModel();
   frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
   RenderFrame();
+  // (Told before the present, so that what a page shows around the frame changes with it.)
+  const char* importName = nullptr;
+  int importPercent = 0;
+  plat::ReportShownState(modelState, showHologram, helpShown, ModelImportShown(importName, importPercent));
   plat::SwapWindowBuffers(hDC);
 
   LookWithMouse();

@@ -180,6 +180,12 @@ void TranslateKeyMessage(const Message& msg);
 LResult DispatchToWindow(const Message& msg);
 void PostQuit(int exitCode);
 LResult DefaultWindowProc(Handle wnd, std::uint32_t message, WParam wParam, LParam lParam);
+// What the frame just drawn shows: the model on the plate (its digit key's state, or the
+// opened model's), the hologram, the help lines, and whether a model import's line is on
+// the HUD. Called once a frame, before its swap. A page tells its own controls when it
+// changes (which model button is the current one, the toggles' pressed state, a line of
+// its own kept off the import line); a desktop window has nothing to tell and ignores it.
+void ReportShownState(std::int32_t model, bool hologram, bool help, bool importLine);
 
 // --- cursor and mouse capture (screen pixels) ----------------------------------------
 void GetCursorScreenPos(std::int32_t& x, std::int32_t& y);

@@ -133,6 +133,7 @@ bool DeleteGlContext(Handle rc) {
 void SwapWindowBuffers(Handle) { calls.emplace_back("SwapWindowBuffers"); }
 void StartTimer(Handle, std::uintptr_t, std::uint32_t) { calls.emplace_back("StartTimer"); }
 void ShowAndActivate(Handle) { calls.emplace_back("ShowAndActivate"); }
+void ReportShownState(std::int32_t, bool, bool, bool) {}
 
 bool PeekNextMessage(Message& msg) {
   if (queue.empty()) return false;

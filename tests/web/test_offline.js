@@ -290,7 +290,7 @@ test('a key whose model is still on its way leaves the room running, then shows 
     const e = document.getElementById('arriving');
     return e && !e.hidden && e.textContent;
   }, 'the page to say it is loading');
-  assert.match(said, /^Loading model\/torus_knot\.txt\u2026 \d+\u00a0%$/);
+  assert.match(said, /^Loading the torus knot\u2026 \d+\u00a0%$/);
   // Meanwhile the room runs, with the start model, and the keys work (H, and back).
   const meanwhile = await h.framePacing(page, 3000);
   const rate = (p) => p.program / p.seconds;
@@ -347,9 +347,9 @@ test('a model whose download stalls is given up, the room running; chosen again,
     const v = window.vitrelle;
     if (v.state !== 'running' || v.dialog) return `the run ${v.state}: ${v.dialog || v.errorText}`;
     const e = document.getElementById('arriving');
-    return e && !e.hidden && /^model\/torus_knot\.txt could not/.test(e.textContent) && e.textContent;
+    return e && !e.hidden && /^The torus knot could not/.test(e.textContent) && e.textContent;
   }, 'the page to give the download up', 90000);
-  assert.strictEqual(said, 'model/torus_knot.txt could not be downloaded (no data for 4\u00a0s); ' +
+  assert.strictEqual(said, 'The torus knot could not be downloaded (no data for 4\u00a0s); ' +
                      'the model shown stays. Choose it again to try once more.');
   // The program runs on, drawing the start model; no box, no end.
   await expectState(page, {}, 'the start model after key 5\'s download stalled');

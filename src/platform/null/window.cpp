@@ -36,6 +36,7 @@ void SwapWindowBuffers(Handle) {}
 
 void StartTimer(Handle, std::uintptr_t, std::uint32_t) {}
 void ShowAndActivate(Handle) {}
+void ReportShownState(std::int32_t, bool, bool, bool) {}
 bool PeekNextMessage(Message&) { return false; }
 void TranslateKeyMessage(const Message&) {}
 LResult DispatchToWindow(const Message&) { return 0; }

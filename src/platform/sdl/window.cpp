@@ -218,6 +218,8 @@ bool WindowCanBeSeen(Handle wnd) {
   return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0 && !s.coveredWholly;
 }
 
+void ReportShownState(std::int32_t, bool, bool, bool) {}  // a desktop window has nothing to show of it
+
 // --- messages (the rest of the queue is shared/messages.cpp) ---------------------
 
 bool WaitForMessage(std::uint32_t milliseconds) {

@@ -164,6 +164,8 @@ bool WaitForMessage(std::uint32_t milliseconds) {
   return woke == WAIT_OBJECT_0;
 }
 
+void ReportShownState(std::int32_t, bool, bool, bool) {}  // a desktop window has nothing to show of it
+
 bool PeekNextMessage(Message& msg) {
   MSG m;
   // Sent (non-queued) messages are delivered to the procedure inside PeekMessageA.

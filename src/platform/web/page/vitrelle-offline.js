@@ -98,7 +98,7 @@
     if (!m.pending.has(full)) return false;
     m.asked.set(full, hooks.frames);
     named = full;
-    say('Loading ' + full.slice(ROOT.length + 1) + '\u2026' + percent());
+    say('Loading ' + hooks.fileTitle(full.slice(ROOT.length + 1)) + '\u2026' + percent());
     return true;
   };
 
@@ -114,9 +114,10 @@
     m.asked.clear();
     hooks.arriving = 0;
     hooks.moreError = why;
-    var waited = named && m.told.has(named) ? named.slice(ROOT.length + 1) : null;
+    var waited = named && m.told.has(named) ? hooks.fileTitle(named.slice(ROOT.length + 1)) : null;
     named = null;
-    say(waited ? waited + ' could not be downloaded (' + why + '); the model shown stays. Choose it again to try once more.'
+    say(waited ? waited.charAt(0).toUpperCase() + waited.slice(1) + ' could not be downloaded (' + why +
+                 '); the model shown stays. Choose it again to try once more.'
                : 'The other models could not be downloaded (' + why + '); choosing one tries again.');
   }
 
