@@ -32,6 +32,9 @@ struct State {
   WindowProc programProc = nullptr;
   // The first exception wins: a later one is usually a consequence of the first.
   std::exception_ptr pendingError;
+  // The program's window, from its creation to its end: the game controllers' buttons
+  // send their keys there, while it is in front (pads.cpp).
+  Handle window = 0;
 };
 
 State& Get();
