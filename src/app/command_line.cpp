@@ -30,6 +30,8 @@ const char kProgramUsage[] =
     "Keys: the mouse looks around; W, S or the up and down arrows walk; A, D or the left\n"
     "and right arrows turn; 1-9 and 0 choose the model in the plate; H shows it as a\n"
     "hologram or plainly; F1 shows or hides the help; Escape ends the program.\n"
+    "A game controller: the left stick walks, the right stick looks; A is H, Start is\n"
+    "F1, Y is F12 (a picture); the shoulders choose the next and the previous model.\n"
     "\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n";

@@ -620,3 +620,44 @@ test('on a phone upright, on its side and the smallest, the plate is wholly seen
     await page.close();
   }
 });
+
+// The sizes a hand holds: at each, the plate (its box in vitrelle-shot's start view with
+// the hologram against without) lies wholly inside the view, near its middle across, and
+// clear of every control; every control is a target of 44 x 44 CSS pixels at least; on
+// its side the controls cover less than a quarter of the view.
+test('at each phone and tablet size the plate is whole, central and clear of the controls, each 44 px at least', async () => {
+  const TOUCH = {isMobile: true, hasTouch: true};
+  const sizes = [PHONE, {...PHONE, width: 320, height: 568, deviceScaleFactor: 2}, PHONE_WIDE,
+                 {...TOUCH, width: 820, height: 1180, deviceScaleFactor: 2}, TABLET];
+  for (const viewport of sizes) {
+    const label = `${viewport.width} x ${viewport.height} x ${viewport.deviceScaleFactor}`;
+    const page = await openPage(viewport);
+    const view = await page.$eval('#canvas', (e) => {
+      const r = e.getBoundingClientRect();
+      return {left: r.left, top: r.top, cssWidth: r.width, cssHeight: r.height, width: e.width, height: e.height};
+    });
+    const plate = plateBox(view.width, view.height);
+    assert.ok(plate.left > 0 && plate.top > 0 && plate.right < view.width && plate.bottom < view.height,
+              `${label}: the plate ${JSON.stringify(plate)} runs off the ${view.width} x ${view.height} view`);
+    const middle = (plate.left + plate.right) / 2 / view.width;
+    assert.ok(Math.abs(middle - 0.5) < 0.15, `${label}: the plate's middle at ${middle.toFixed(2)} of the width`);
+    // In the page's CSS pixels.
+    const sx = view.cssWidth / view.width, sy = view.cssHeight / view.height;
+    const onPage = {left: view.left + plate.left * sx, right: view.left + plate.right * sx,
+                    top: view.top + plate.top * sy, bottom: view.top + plate.bottom * sy};
+    let covered = 0;
+    for (const b of await controlBoxes(page)) {
+      assert.ok(b.right - b.left >= 44 && b.bottom - b.top >= 44,
+                `${label}: ${b.name} is ${(b.right - b.left).toFixed(1)} x ${(b.bottom - b.top).toFixed(1)}`);
+      assert.ok(!overlaps(b, onPage), `${label}: ${b.name} ${JSON.stringify(b)} covers the plate ${JSON.stringify(onPage)}`);
+      const w = Math.min(b.right, view.left + view.cssWidth) - Math.max(b.left, view.left);
+      const h = Math.min(b.bottom, view.top + view.cssHeight) - Math.max(b.top, view.top);
+      if (w > 0 && h > 0) covered += w * h;
+    }
+    if (viewport.width > viewport.height) {
+      const share = covered / (view.cssWidth * view.cssHeight);
+      assert.ok(share < 0.25, `${label}: the controls cover ${(share * 100).toFixed(1)} % of the view`);
+    }
+    await page.close();
+  }
+});
