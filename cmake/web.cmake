@@ -29,14 +29,15 @@ add_custom_command(OUTPUT ${VITRELLE_WEB_GLYPHS}
   DEPENDS web-host-tools ${VITRELLE_WEB_HOST}/tools/hud-glyphs/hud-glyphs
   COMMENT "Writing the HUD glyph table" VERBATIM)
 
-set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp dialogs.cpp font.cpp fpu.cpp
+set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp pads.cpp dialogs.cpp font.cpp fpu.cpp
     process.cpp keys.cpp gl_layer.cpp mipmaps.cpp arrivals.cpp pictures.cpp)
 list(TRANSFORM VITRELLE_WEB_SOURCES PREPEND src/platform/web/)
 # The files are POSIX files in the page too, and the command line's answer goes to the
 # standard streams: the Linux backend's files.cpp and console.cpp serve as they are.
 list(APPEND VITRELLE_WEB_SOURCES src/platform/sdl/files.cpp src/platform/sdl/console.cpp)
-# The window's messages, shared with the Linux backend.
-list(APPEND VITRELLE_WEB_SOURCES src/platform/shared/messages.cpp)
+# The window's messages, shared with the Linux backend; the game controllers' sticks and
+# buttons, shared with both desktop backends.
+list(APPEND VITRELLE_WEB_SOURCES src/platform/shared/messages.cpp src/platform/shared/pads.cpp)
 add_library(vitrelle_platform_web STATIC ${VITRELLE_WEB_SOURCES} ${VITRELLE_WEB_GLYPHS})
 target_include_directories(vitrelle_platform_web PUBLIC src PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(vitrelle_platform_web PRIVATE ${VITRELLE_WARNINGS})
@@ -120,12 +121,12 @@ file(GLOB VITRELLE_WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/plat
 # The service worker's source is a template, written out below.
 set(VITRELLE_WEB_SW_TEMPLATE ${CMAKE_SOURCE_DIR}/src/platform/web/page/vitrelle-sw.js)
 list(REMOVE_ITEM VITRELLE_WEB_PAGE_FILES ${VITRELLE_WEB_SW_TEMPLATE})
-# The scripts go minified (cmake/web-minify.js: local names, comments and white space),
-# as the page's first download is counted in bytes; the rest as it is.
+# The scripts and the style sheet go minified (cmake/web-minify.js: local names, comments
+# and white space), as the page's first download is counted in bytes; the rest as it is.
 set(page_outputs)
 foreach(file ${VITRELLE_WEB_PAGE_FILES})
   get_filename_component(name ${file} NAME)
-  if(name MATCHES "\\.js$")
+  if(name MATCHES "\\.(js|css)$")
     set(write ${VITRELLE_NODE} ${CMAKE_SOURCE_DIR}/cmake/web-minify.js)
   else()
     set(write ${CMAKE_COMMAND} -E copy)
