@@ -74,7 +74,12 @@ target_link_libraries(vitrelle PRIVATE vitrelle_core vitrelle_platform_web)
 # the page fetches then (src/platform/web/page/vitrelle-offline.js). Every picture is read
 # at the start.
 set(VITRELLE_WEB_DATA ${CMAKE_BINARY_DIR}/web-data)
-set(VITRELLE_WEB_FIRST_FILES config.ini bmp model/teaport.txt model/plant.txt model/box.txt)
+# The stand textures of the models the start does not show (aka, aug, contr, butterfly,
+# steel) come with the later models; the program loads them as they arrive.
+set(VITRELLE_WEB_FIRST_FILES config.ini model/teaport.txt model/plant.txt model/box.txt)
+foreach(picture chrom floor glass potolok wall door picture1 picture2 picture3 picture4 picture5 nuclear plant)
+  list(APPEND VITRELLE_WEB_FIRST_FILES bmp/${picture}.bmp)
+endforeach()
 find_program(VITRELLE_PYTHON NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_program(VITRELLE_NODE NAMES node nodejs REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 add_custom_target(web-data

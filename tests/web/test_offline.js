@@ -3,12 +3,12 @@
 //   worker's cache gives the whole page, the start view equals vitrelle-shot's and key 5
 //   shows its model (a file of the second package). The manifest parses and every icon it
 //   names is a PNG of the size it states.
-// - The second package over a slow link: the room runs as fast as before; key 5 waits for
-//   its model, the page saying what it loads and how far, and shows it once the package is
-//   in; never the error box.
-// - The second package stalled for good: key 5's choice is given up with a line that says
-//   so, the room runs on with the start model, and key 5 pressed once the server answers
-//   again shows its model.
+// - The second package over a slow link: the room runs as fast as before; key 9 waits for
+//   its model and its stand texture, the page saying what it loads and how far, and shows
+//   them once the package is in; never the error box.
+// - The second package stalled for good: key 6's choice is given up with a line that says
+//   so, the room runs on with the start model, and key 6 pressed once the server answers
+//   again shows its model with its texture.
 // - The bytes: before the first frame, from a server that compresses nothing and from one
 //   that gzips every answer (both under the same bound); a first visit downloads each file
 //   of the build once (the service worker takes what the page fetched, and the HTTP cache
@@ -274,7 +274,7 @@ test('loaded once, then offline: the room from the cache', async () => {
 // The frames are counted against the same page's own before the key (a busy two-core
 // machine with another browser suite beside it draws only a few a second either way): a
 // frozen room draws none, and one that waits for the file in each frame far fewer.
-test('a key whose model is still on its way leaves the room running, then shows it', async () => {
+test('a key whose model and its texture are still on their way leaves the room running, then shows them', async () => {
   // A server of its own: another origin, with nothing kept yet.
   const served = await gatedServer();
   served.gate.slow = /vitrelle-more\.[0-9a-f]+\.data/;
@@ -282,26 +282,27 @@ test('a key whose model is still on its way leaves the room running, then shows 
   assert.ok((await h.pageState(page)).arriving > 0, 'the second package came before the first frame');
   const before = await h.framePacing(page, 3000);
 
-  // A digit acts when it is let go.
-  await page.keyboard.down('Digit5');
+  // A digit acts when it is let go. Key 9's model and its stand texture (butterfly.bmp)
+  // both come with the later models.
+  await page.keyboard.down('Digit9');
   await h.nextFrames(page, 2);
-  await page.keyboard.up('Digit5');
+  await page.keyboard.up('Digit9');
   const said = await h.waitFor(page, () => {
     const e = document.getElementById('arriving');
     return e && !e.hidden && e.textContent;
   }, 'the page to say it is loading');
-  assert.match(said, /^Loading the torus knot\u2026 \d+\u00a0%$/);
+  assert.match(said, /^Loading the butterfly\u2026 \d+\u00a0%$/);
   // Meanwhile the room runs, with the start model, and the keys work (H, and back).
   const meanwhile = await h.framePacing(page, 3000);
   const rate = (p) => p.program / p.seconds;
   assert.ok(meanwhile.program > 0 && rate(meanwhile) >= rate(before) / 2,
             `the room slowed while the model came: ${meanwhile.program} frames in ${meanwhile.seconds.toFixed(1)} s, ` +
             `against ${before.program} in ${before.seconds.toFixed(1)} s before the key`);
-  await expectState(page, {}, 'the start model while key 5\'s comes');
+  await expectState(page, {}, 'the start model while key 9\'s comes');
   await page.keyboard.down('KeyH');
   await h.nextFrames(page, 2);
   await page.keyboard.up('KeyH');
-  await expectState(page, {hologram: true}, 'H while key 5\'s model comes');
+  await expectState(page, {hologram: true}, 'H while key 9\'s model comes');
   await page.keyboard.down('KeyH');
   await h.nextFrames(page, 2);
   await page.keyboard.up('KeyH');
@@ -314,7 +315,7 @@ test('a key whose model is still on its way leaves the room running, then shows 
   }, 'the line\'s percentage to grow', 60000, Number(/(\d+)\u00a0%$/.exec(said)[1]));
 
   served.release();
-  await expectState(page, {model: 5}, 'key 5 once its model is in');
+  await expectState(page, {model: 9}, 'key 9 once its model and its texture are in');
   const state = await h.pageState(page);
   assert.deepStrictEqual([state.dialog, state.errorText, state.arriving], [null, '', 0]);
   assert.strictEqual(await page.$eval('#arriving', (e) => e.hidden), true);
@@ -340,19 +341,19 @@ test('a model whose download stalls is given up, the room running; chosen again,
       hooks.moreStallMs = ms;
     }});
   }, STALL_MS));
-  // Key 5 while the package is stalled (or, on a machine slow enough that it was given up
+  // Key 6 (the sailboat, whose stand texture comes with it) while the package is stalled (or, on a machine slow enough that it was given up
   // already, on its way again); then the limit passes.
-  await pressKey(page, 'Digit5');
+  await pressKey(page, 'Digit6');
   const said = await h.waitFor(page, () => {
     const v = window.vitrelle;
     if (v.state !== 'running' || v.dialog) return `the run ${v.state}: ${v.dialog || v.errorText}`;
     const e = document.getElementById('arriving');
-    return e && !e.hidden && /^The torus knot could not/.test(e.textContent) && e.textContent;
+    return e && !e.hidden && /^The sailboat could not/.test(e.textContent) && e.textContent;
   }, 'the page to give the download up', 90000);
-  assert.strictEqual(said, 'The torus knot could not be downloaded (no data for 4\u00a0s); ' +
+  assert.strictEqual(said, 'The sailboat could not be downloaded (no data for 4\u00a0s); ' +
                      'the model shown stays. Choose it again to try once more.');
   // The program runs on, drawing the start model; no box, no end.
-  await expectState(page, {}, 'the start model after key 5\'s download stalled');
+  await expectState(page, {}, 'the start model after key 6\'s download stalled');
   let state = await h.pageState(page);
   assert.deepStrictEqual([state.state, state.dialog, state.errorText, state.arriving], ['running', null, '', 0],
                          page.log.join('\n'));
@@ -361,8 +362,8 @@ test('a model whose download stalls is given up, the room running; chosen again,
   served.gate.stall = null;
   await h.nextFrames(page, 10);
   await expectState(page, {}, 'the start model with the network back, before the key');
-  await pressKey(page, 'Digit5');
-  await expectState(page, {model: 5}, 'key 5 pressed again with the network back');
+  await pressKey(page, 'Digit6');
+  await expectState(page, {model: 6}, 'key 6 pressed again with the network back: its model and its texture');
   state = await h.pageState(page);
   assert.deepStrictEqual([state.state, state.dialog, state.errorText, state.arriving, state.moreError],
                          ['running', null, '', 0, null]);

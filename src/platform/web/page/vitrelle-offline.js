@@ -102,6 +102,12 @@
     return true;
   };
 
+  // Whether a file is among those still on their way, without a line or a new download:
+  // the program keeps the textures of later models waiting this way.
+  Module.vitrelleComing = function(path) {
+    return index().pending.has(normalise(path));
+  };
+
   function failed(why) {
     var m = more;
     m.told.clear();
