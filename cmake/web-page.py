@@ -20,6 +20,11 @@
       the JS, then the WebAssembly. The page inflates it, runs the JS and compiles the
       code (vitrelle-load.js), so the program travels compressed whether or not the server
       compresses.
+  web-page.py start-view SHOT RUN WxH OUT
+      Draws the page's start view at WxH with vitrelle-shot (SHOT, run in the run folder
+      RUN, at the start state: the start camera and model, the HUD laid out for the window
+      RUN/config.ini gives, as the page's first frame has it) and writes it as the lossy WebP OUT, the picture the page shows in the canvas's
+      place until the program's first frame.
   web-page.py unpack PACKAGE DIR
       Unpacks a first package into DIR (the page's own unpacking, for tests).
 
@@ -71,6 +76,11 @@ FILTERS = ("sub", "up", "grad")
 CWEBP = ("cwebp", "-quiet", "-lossless", "-exact", "-z", "9", "-metadata", "none")
 ZOPFLI = ("zopfli", "--zlib", "-c")
 PROGRAM_PACKAGE = "vitrelle-program.data"
+# The start view's picture: lossy and small (36 KB at a phone's 390x656, 98 KB at
+# 1024x768), every pixel's colour its own (no chroma subsampling, which smears the HUD's
+# thin letters; so JPEG, as lossy WebP always subsamples). A picture within the exact
+# tolerance of a frame would be some 280 KB, too much for a slow link's first second.
+START_VIEW = ("cjpeg", "-quality", "70", "-sample", "1x1", "-optimize", "-progressive")
 # A number of a model text is kept as an integer count of millionths; any other token
 # (more decimals, an exponent, "-0", "1.50") travels as it is written.
 NUMBER_SCALE = 10 ** 6
@@ -491,6 +501,42 @@ def write_program(js: str, wasm: str, page: str) -> None:
             os.remove(os.path.join(page, old))
 
 
+def configured_window(config: str) -> str:
+    """The window size of config.ini's [MAIN] width= and height=, as WxH."""
+    import configparser
+    parser = configparser.ConfigParser(inline_comment_prefixes=(";",), interpolation=None)
+    try:
+        with open(config, encoding="cp1251") as f:
+            parser.read_file(f)
+        width, height = parser.getint("MAIN", "width"), parser.getint("MAIN", "height")
+    except (configparser.Error, ValueError) as e:
+        fail(config, f"no window size ({e})")
+    return f"{width}x{height}"
+
+
+def start_view(shot: str, run: str, size: str, out: str) -> None:
+    if not re.fullmatch(r"[1-9][0-9]{0,4}x[1-9][0-9]{0,4}", size):
+        fail(size, "not a size WxH")
+    for tool, package in ((START_VIEW[0], "libjpeg-turbo-progs"), ("cwebp", "webp"), ("dwebp", "webp")):
+        if not shutil.which(tool):
+            fail(tool, f"not found: the start view is made with it (the package {package}, scripts/install-deps.sh web)")
+    window = configured_window(os.path.join(run, "config.ini"))
+    with tempfile.TemporaryDirectory() as tmp:
+        png, lossless, ppm = (os.path.join(tmp, name) for name in ("start.png", "start.webp", "start.ppm"))
+        # vitrelle-shot writes PNG, cjpeg reads PPM: the pixels go across through the WebP
+        # tools the build has anyway, lossless both ways.
+        steps = ([shot, "--size", size, "--window", window, "--out", png],
+                 ["cwebp", "-quiet", "-lossless", "-exact", "-z", "0", png, "-o", lossless],
+                 ["dwebp", "-quiet", "-ppm", lossless, "-o", ppm],
+                 [*START_VIEW, "-outfile", os.path.join(tmp, "start.jpg"), ppm])
+        for step in steps:
+            done = subprocess.run(step, cwd=run, capture_output=True, text=True)
+            if done.returncode != 0:
+                fail(step[0], done.stderr.strip() or f"exit {done.returncode}")
+        with open(os.path.join(tmp, "start.jpg"), "rb") as f:
+            write_if_changed(out, f.read())
+
+
 def build_list(page: str) -> dict:
     """Every file of the page but the service worker: {name: {"size", "sha256"}}."""
     out = {}
@@ -532,6 +578,8 @@ def main(argv: list[str]) -> int:
             split_data(argv[2], argv[3], argv[4], argv[5:])
         elif len(argv) == 5 and argv[1] == "program":
             write_program(argv[2], argv[3], argv[4])
+        elif len(argv) == 6 and argv[1] == "start-view":
+            start_view(argv[2], argv[3], argv[4], argv[5])
         elif len(argv) == 4 and argv[1] == "service-worker":
             service_worker(argv[2], argv[3])
         elif len(argv) == 4 and argv[1] == "unpack":
@@ -548,7 +596,7 @@ def main(argv: list[str]) -> int:
                     f.write(data)
         else:
             print("usage: web-page.py data RUN STAGE PAGE FIRST... | program JS WASM PAGE | service-worker TEMPLATE PAGE"
-                  " | unpack PACKAGE DIR",
+                  " | start-view SHOT RUN WxH OUT | unpack PACKAGE DIR",
                   file=sys.stderr)
             return 2
     except OSError as e:
