@@ -57,6 +57,8 @@ const servers = [];
 const FIRST_FRAME_BYTES = 1048576;
 const START_VIEW = /^vitrelle-start-/;
 const START_VIEW_BYTES = 128 * 1024;
+// A whole first visit until the page is kept: 2.8 MB at this writing.
+const FIRST_VISIT_BYTES = 3 * 1048576;
 
 // The harness's server with three switches: `offline` drops every connection as a lost
 // network does, the answers to requests matching `slow` come as over a slow link (a
@@ -429,6 +431,9 @@ async function firstVisit(update) {
   const total = served.log.reduce((sum, a) => sum + a.bytes, 0);
   const once = files.reduce((sum, name) => sum + fs.statSync(path.join(root, name)).size, 0);
   console.log(`  a first visit: ${(total / 1048576).toFixed(2)} MB (the build's files: ${(once / 1048576).toFixed(2)} MB)`);
+  // Everything travels packed (the program, both data packages, the model tool), from a
+  // server that compresses nothing.
+  assert.ok(total <= FIRST_VISIT_BYTES, `a first visit sent ${(total / 1048576).toFixed(2)} MB`);
   // (The page itself, index.html, may come twice: Chromium keeps a navigation's answer in
   // its HTTP cache under a key of its own, which no fetch finds; it is 2 KB.)
   const again = files.filter((name) => times(name) !== (name === 'index.html' ? times(name) && Math.min(times(name), 2) : 1));
