@@ -122,12 +122,12 @@ file(GLOB VITRELLE_WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/plat
 # The service worker's source is a template, written out below.
 set(VITRELLE_WEB_SW_TEMPLATE ${CMAKE_SOURCE_DIR}/src/platform/web/page/vitrelle-sw.js)
 list(REMOVE_ITEM VITRELLE_WEB_PAGE_FILES ${VITRELLE_WEB_SW_TEMPLATE})
-# The scripts go minified (cmake/web-minify.js: local names, comments and white space),
-# as the page's first download is counted in bytes; the rest as it is.
+# The scripts and the style sheet go minified (cmake/web-minify.js: local names, comments
+# and white space), as the page's first download is counted in bytes; the rest as it is.
 set(page_outputs)
 foreach(file ${VITRELLE_WEB_PAGE_FILES})
   get_filename_component(name ${file} NAME)
-  if(name MATCHES "\\.js$")
+  if(name MATCHES "\\.(js|css)$")
     set(write ${VITRELLE_NODE} ${CMAKE_SOURCE_DIR}/cmake/web-minify.js)
   else()
     set(write ${CMAKE_COMMAND} -E copy)

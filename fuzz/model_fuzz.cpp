@@ -21,44 +21,28 @@
 
 namespace {
 
-// A count in this band makes the loader allocate and zero up to 3 GiB for a few bytes
-// of input: correct, but out of reach of a fuzzer's memory limit. Any run of token
-// bytes is read in 32-byte pieces (integers) or 64-byte pieces (reals), so every count
-// the loader could see is one of the 32-byte pieces tested here.
-bool NamesAHugeCount(const char* p, std::size_t size) {
-  const char* end = p + size;
-  if (const void* eof = std::memchr(p, 26, size)) end = static_cast<const char*>(eof);
-  while (p < end) {
-    if (static_cast<unsigned char>(*p) <= 32) {
-      ++p;
-      continue;
-    }
-    const char* start = p;
-    while (p < end && static_cast<unsigned char>(*p) > 32 && p - start < 32) ++p;
-    std::int32_t value;
-    if (ParseIntegerToken(std::string_view(start, static_cast<std::size_t>(p - start)), value) && value > 65536 &&
-        value <= 268435455)
-      return true;
-  }
-  return false;
-}
-
 std::vector<unsigned char> pixels(8 * 8 * 4);
 
 // Drawn into an 8 x 8 buffer; feedback mode would be cheaper, but Mesa's feedback path
 // keeps memory it never gives back and the run would grow without bound.
 void DrawTiny(const Tmodel& m) { m.Draw(); }
 
+// An array holds its count + 1 entries, or, where the file ended before its records could
+// fill them, fewer (the rest would be zeros) and then the model draws nothing.
 void CheckLoaded(const Tmodel& m) {
-  auto fits = [](std::size_t size, std::int32_t count) {
-    return count >= -1 && size == static_cast<std::size_t>(count + 1);
+  const bool draws = m.texFaceCount > 0;
+  auto fits = [draws](std::size_t size, std::int32_t count) {
+    if (count < -1) return false;
+    const std::size_t full = static_cast<std::size_t>(count + 1);
+    return size == full || (!draws && size >= (full > 0 ? 1u : 0u) && size < full);
   };
   if (!fits(m.vertices.size(), m.vertexCount) || !fits(m.normals.size(), m.vertexCount) ||
       !fits(m.faces.size(), m.faceCount) || !fits(m.texFaces.size(), m.faceCount) ||
       !fits(m.texCoords.size(), m.texCoordCount))
     __builtin_trap();
+  if (m.normals.size() != m.vertices.size() || m.texFaces.size() != m.faces.size()) __builtin_trap();
   if (m.texFaceCount > 0 && m.texFaceCount > m.faceCount) __builtin_trap();
-  for (std::int32_t i = 0; i < m.faceCount; ++i)
+  for (std::int32_t i = 0; i < m.faceCount && static_cast<std::size_t>(i) < m.faces.size(); ++i)
     for (int j = 0; j < 3; ++j)
       if (m.faces[i][j] < 0 || m.faces[i][j] >= m.vertexCount) __builtin_trap();
   for (std::int32_t i = 0; i < m.texFaceCount; ++i)
@@ -197,7 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tokenEnd > 0)
     CheckLoaderAgrees(std::string_view(text, tokenEnd < 32 ? tokenEnd : 32), std::string_view(text, tokenEnd));
 
-  if (NamesAHugeCount(text, size)) return 0;
   Tmodel m;
   m.LoadFromText(kEarlierModel, sizeof kEarlierModel - 1);
   bool loaded = true;

@@ -12,17 +12,17 @@ if [ "$mode" = web ]; then
   # Emscripten and its optimizer; the web build also builds host tools with the run set,
   # packs the pictures as lossless WebP (cwebp), deflates the page's packages (zopfli),
   # writes the start view's picture as a JPEG (cjpeg) and minifies its scripts (terser).
-  packages+=(emscripten binaryen python3 webp zopfli libjpeg-turbo-progs node-terser)
+  packages+=(emscripten binaryen python3 webp zopfli libjpeg-turbo-progs node-terser node-clean-css)
   command -v node >/dev/null || packages+=(nodejs)
 fi
 if [ "$mode" = test ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev x11-xkb-utils
     xvfb xdotool x11-utils imagemagick python3 desktop-file-utils libglib2.0-bin
-    x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+    x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy openbox
     sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
     libutfcpp-dev libz-mingw-w64-dev xz-utils python3-gi gir1.2-gtk-3.0
-    emscripten binaryen webp zopfli libjpeg-turbo-progs node-terser chromium)
+    emscripten binaryen webp zopfli libjpeg-turbo-progs node-terser node-clean-css chromium)
   # The page's tests drive Chromium from Node.js; a machine whose Node.js came without
   # npm takes Debian's.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

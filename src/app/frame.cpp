@@ -173,6 +173,8 @@ void ComposeHud(HudLines& hud) {
   int percent = 0;
   if (ModelImportShown(importName, percent))
     add(FormatImportLine(importName, percent, hud.importText, sizeof hud.importText), 400, 25, 1.0f, 1.0f, 0.0f);
+  else if (const char* unshown = UnshownModelLine())  // an import's end that showed nothing, in its place
+    add(unshown, 400, 25, 1.0f, 1.0f, 0.0f);
   add(kKeyHelp1.c_str(), 90, 10, 0.0f, 1.0f, 1.0f);
   add(kKeyHelp2.c_str(), 90, 25, 0.0f, 1.0f, 1.0f);
   add(showHologram ? kModeHologram.c_str() : kModeScene.c_str(), 400, 10, 0.0f, 1.0f, 1.0f);

@@ -13,6 +13,7 @@
 #include "app/camera.h"
 #include "app/frame.h"
 #include "app/mainform.h"
+#include "app/mouse_look.h"
 #include "app/open_model.h"
 #include "app/picture.h"
 #include "app/winproc.h"
@@ -54,6 +55,10 @@ void ShowApplicationError(const char* kind, std::uint32_t address, const std::st
   plat::ShowMessageBox(text.c_str(), "Application Error", plat::kMbIconStopTaskModal);
 }
 
+// The time between two frames of a window that cannot be seen: four a second keep the
+// frame rate, an import's progress and a picture's end moving without a busy processor.
+constexpr std::chrono::milliseconds kUnseenFrameGap{250};
+
 }  // namespace
 
 bool RunIdleFrame() {
@@ -62,19 +67,13 @@ bool RunIdleFrame() {
   PollArrivingModel();
   frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
   RenderFrame();
+  // (Told before the present, so that what a page shows around the frame changes with it.)
+  const char* importName = nullptr;
+  int importPercent = 0;
+  plat::ReportShownState(modelState, showHologram, helpShown, ModelImportShown(importName, importPercent));
   plat::SwapWindowBuffers(hDC);
 
-  std::int32_t px = 0, py = 0;
-  plat::GetCursorScreenPos(px, py);
-  const std::int32_t cx = mainform->Width / 2;
-  const std::int32_t cy = mainform->Height / 2;
-  camYaw = camYaw + static_cast<float>((cx - px) / 20);
-  camPitch = camPitch + static_cast<float>((py - cy) / 20);
-  if (camPitch > 60.0f)
-    camPitch = 60.0f;
-  else if (camPitch < -60.0f)
-    camPitch = -60.0f;
-  plat::SetCursorScreenPos(cx, cy);
+  LookWithMouse();
 
   if (keys[plat::kVkEscape]) return true;
   UpdateMovement();
@@ -92,6 +91,7 @@ void RunMainLoop() {
   bool framed = false;  // the first frame has no frame before it: its start-up is no gap
   double longest = 0.0, total = 0.0;
   long measured = 0;
+  Clock::time_point unseenDue{};
   plat::Message msg;
   bool done = false;
   while (!done) {
@@ -103,10 +103,22 @@ void RunMainLoop() {
         plat::DispatchToWindow(msg);
       }
     } else {
+      // A window that cannot be seen draws at most a few frames a second: until the next
+      // is due the loop waits for a message instead of drawing, and handles it first.
+      const bool unseen = !plat::WindowCanBeSeen(hWnd);
+      if (unseen) {
+        const Clock::time_point now = Clock::now();
+        if (now < unseenDue) {
+          const auto wait = std::chrono::ceil<std::chrono::milliseconds>(unseenDue - now).count();
+          plat::WaitForMessage(static_cast<std::uint32_t>(wait));
+          continue;
+        }
+      }
       const char* name = nullptr;
       int percent = 0;
       const bool importing = measure && (ModelImportShown(name, percent) || PictureBusy());
       done = RunIdleFrame();
+      if (unseen) unseenDue = Clock::now() + kUnseenFrameGap;
       if (measure) {
         const Clock::time_point now = Clock::now();
         if (importing && framed) {
@@ -127,14 +139,15 @@ void RunMainLoop() {
 
 int ProgramMain(const std::string& modelFile) {
   plat::MaskFloatingPointExceptions();
+  // An earlier run killed during an import left its temporary file.
+  plat::RemoveLeftoverTemporaryFiles();
   try {
     // A model named at the start is found before the data folder may change; it opens
     // in the running window (one that cannot be shown is reported there).
     std::string file;
-    if (!modelFile.empty()) {
-      file = plat::AbsolutePath(modelFile);
-      UseDataBesideProgram();
-    }
+    if (!modelFile.empty()) file = plat::AbsolutePath(modelFile);
+    // Without its data the program has nothing to show: the box has said where it looked.
+    if (!UseDataBesideProgram()) return 1;
     // A window that could not be created ends the program as a failure.
     return RunProgramBody(file, modelFile) ? 0 : 1;
   } catch (const VitrelleError& e) {

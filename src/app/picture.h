@@ -6,13 +6,16 @@
 
 #include <cstddef>
 
-// F12 was released: the next frame's view is taken. A request made while a save runs
-// waits for that save's end.
+// F12 was released: the next frame's view is taken. Every release is a picture: a view
+// taken while a save runs waits, read back, for that save's end, and the saves follow one
+// another in the order of the releases.
 void RequestPicture();
-// Called by the frame after the scene and before the HUD: hands the view to the save
-// when one was requested and none runs.
+// Called by the frame after the scene and before the HUD: reads the view back once for
+// the releases since the last frame and hands it to the save, or queues it behind the one
+// that runs.
 void TakeRequestedPicture();
-// Once a frame, never waiting: takes the save's end and the line that tells of it.
+// Once a frame, never waiting: takes a save's end and the line that tells of it, and
+// starts the next queued picture.
 void PollPicture();
 // The line about the last save (code page 1251 bytes) while it is shown; nullptr when none.
 const char* PictureLineShown();

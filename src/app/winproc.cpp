@@ -7,6 +7,7 @@
 
 #include "app/camera.h"
 #include "app/mainform.h"
+#include "app/mouse_look.h"
 #include "app/open_model.h"
 #include "app/picture.h"
 #include "assets/Alltypes.h"
@@ -66,6 +67,9 @@ void MouseMoved(plat::LParam lParam) {
   const std::uint16_t x = LowWord(lParam);
   const std::uint16_t y = HighWord(lParam);
   if (mainform->OnMouseMove) mainform->OnMouseMove(x, y);
+  // Moves before the look has taken the pointer (another window's, or the pointer's
+  // place at the start) turn nothing.
+  if (!MouseMoveTurns()) return;
   const std::int32_t turn = (mainform->Width / 2 - static_cast<std::int32_t>(x)) / 10;
   camYaw = camYaw + static_cast<float>(turn);
   WrapHeading();

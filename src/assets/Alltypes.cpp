@@ -6,6 +6,8 @@
 bool keys[256] = {};
 std::int32_t frameCount = 0;
 double fps = 0.0;
+bool lookPointerIn = false;
+bool lookCentred = false;
 
 float camX = 0.0f, camZ = 0.0f, camYaw = 0.0f, camPitch = 0.0f, bobPhase = 0.0f;
 
@@ -38,6 +40,7 @@ void ResetSharedState() {
   std::fill(std::begin(keys), std::end(keys), false);
   frameCount = 0;
   fps = 0.0;
+  lookPointerIn = lookCentred = false;
   camX = camZ = camYaw = camPitch = bobPhase = 0.0f;
   modelState = 1;
   showHologram = false;

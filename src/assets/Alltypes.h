@@ -50,6 +50,11 @@ class Tmodel {
 extern bool keys[256];
 extern std::int32_t frameCount;
 extern double fps;
+// The mouse look (app/mouse_look.cpp): the pointer has been over the window since it took
+// the focus, and the look has put the cursor at its fixed point since then. Both fall
+// when the focus goes; a mouse move turns the heading only while lookCentred holds.
+extern bool lookPointerIn;
+extern bool lookCentred;
 
 // --- camera (world units, degrees) ---
 extern float camX, camZ, camYaw, camPitch, bobPhase;

@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::size_t kIntegerTokenLimit = 32;
 constexpr std::size_t kRealTokenLimit = 64;
+// Records an array is given beyond what the rest of the file can hold: a short file whose
+// counts run a little past its numbers gets arrays of its counts' sizes, a few bytes that
+// promise millions of records get no more than this.
+constexpr std::size_t kSpareRecords = 4096;
 
 // Eight digits at a time, on little-endian machines: the bytes of a word, first byte
 // lowest. LeadingDigits gives how many bytes before the first non-digit are digits
@@ -163,6 +167,13 @@ class NumberReader {
   // Offset of the token read last (or of the end when the file ran out).
   long long LastOffset() const { return last_; }
 
+  // The most records of that many numbers the bytes left can still hold, and the spare
+  // records: a number takes one byte at least and is parted from the next by a separator,
+  // or by the cut of a run of 32 bytes or more, so n bytes hold at most (n + 1) / 2.
+  std::size_t RecordsLeft(std::size_t numbersPerRecord) const {
+    return (static_cast<std::size_t>(end_ - p_) + 1) / 2 / numbersPerRecord + kSpareRecords;
+  }
+
  private:
   // Skips the separators before a number; at the end of the file the number is missing.
   // Byte 26 is a separator too, so no token runs into it: it is enough to look for it
@@ -201,26 +212,48 @@ class NumberReader {
   long long last_ = 0;
 };
 
-// Gives the array count + 1 entries, keeping those it has; a count below -1 or a size
-// beyond 2 GiB is refused before anything is allocated.
+// A count below -1, or one whose array would pass 2 GiB, is refused before anything is
+// allocated.
 template <class T>
-void SizeArray(std::vector<T>& array, std::int32_t count, long long countOffset) {
+void CheckCount(std::int32_t count, long long countOffset) {
   const long long entries = static_cast<long long>(count) + 1;
   if (entries < 0 || entries * static_cast<long long>(sizeof(T)) > 2147483647LL) {
     Raise(RangeCheckError(), countOffset);
   }
+}
+
+// Gives the array count + 1 entries, keeping those it has, but never more than most:
+// a count the rest of the file cannot fill gets only the records the file can still
+// hold (and the spare ones), since every record after the file's end reads as zeros and
+// nothing draws them (the file has ended before its texture-face count, which then reads
+// as 0).
+template <class T>
+void SizeArray(std::vector<T>& array, std::int32_t count, long long countOffset, std::size_t most) {
+  CheckCount<T>(count, countOffset);
+  const std::size_t entries = static_cast<std::size_t>(static_cast<long long>(count) + 1);
   try {
-    array.resize(static_cast<std::size_t>(entries));
+    array.resize(entries > most ? most : entries);
   } catch (const std::bad_alloc&) {
     Raise(OutOfMemoryError(), countOffset);
   }
 }
 
+// How many of count records the array sized for them takes: all of them, or those the
+// file could hold (the file has ended before the rest, which would all be zeros).
+template <class T>
+std::int32_t Stored(const std::vector<T>& array, std::int32_t count) {
+  const std::size_t room = array.empty() ? 0 : array.size() - 1;
+  return count > 0 && static_cast<std::size_t>(count) > room ? static_cast<std::int32_t>(room) : count;
+}
+
 // Reads count index triples into array, each index within 0 .. limit - 1. The three
 // names word the refusal: "face 3, corner 1: vertex index 9, but there are 8 vertices".
+// Triples past what the array holds come after the file's end: all zeros, checked once.
 void ReadIndexTriples(NumberReader& in, std::vector<Tindex3>& array, std::int32_t count, std::int32_t limit,
                       const char* record, const char* indexName, const char* limitName) {
+  const std::int32_t stored = Stored(array, count);
   for (std::int32_t i = 0; i < count; ++i) {
+    if (i > stored) break;
     std::int32_t corner[3];
     for (int j = 0; j < 3; ++j) {
       corner[j] = in.Integer();
@@ -231,7 +264,7 @@ void ReadIndexTriples(NumberReader& in, std::vector<Tindex3>& array, std::int32_
               in.LastOffset());
       }
     }
-    array[static_cast<std::size_t>(i)] = Tindex3{corner[0], corner[1], corner[2]};
+    if (i < stored) array[static_cast<std::size_t>(i)] = Tindex3{corner[0], corner[1], corner[2]};
   }
 }
 
@@ -287,21 +320,24 @@ void Tmodel::LoadFromText(const char* data, std::size_t size) {
   const long long vertexCountAt = in.LastOffset();
   faceCount = in.Integer();
   const long long faceCountAt = in.LastOffset();
-  SizeArray(vertices, vertexCount, vertexCountAt);
-  SizeArray(faces, faceCount, faceCountAt);
+  CheckCount<Tvec3>(vertexCount, vertexCountAt);
+  CheckCount<Tindex3>(faceCount, faceCountAt);
+  SizeArray(vertices, vertexCount, vertexCountAt, in.RecordsLeft(3) + 1);
 
-  for (std::int32_t i = 0; i < vertexCount; ++i) {
+  for (std::int32_t i = 0; i < Stored(vertices, vertexCount); ++i) {
     Tvec3& v = vertices[static_cast<std::size_t>(i)];
     v.x = in.Real();
     v.y = in.Real();
     v.z = in.Real();
   }
+  SizeArray(faces, faceCount, faceCountAt, in.RecordsLeft(3) + 1);
   ReadIndexTriples(in, faces, faceCount, vertexCount, "face", "vertex", "vertices");
 
   texCoordCount = in.Integer();
-  SizeArray(texCoords, texCoordCount, in.LastOffset());
-  SizeArray(texFaces, faceCount, faceCountAt);
-  for (std::int32_t i = 0; i < texCoordCount; ++i) {
+  SizeArray(texCoords, texCoordCount, in.LastOffset(), in.RecordsLeft(2) + 1);
+  // Texture faces are sized by the face count: as many as the faces the file could hold.
+  SizeArray(texFaces, faceCount, faceCountAt, faces.size());
+  for (std::int32_t i = 0; i < Stored(texCoords, texCoordCount); ++i) {
     Tvec2& t = texCoords[static_cast<std::size_t>(i)];
     t.u = in.Real();
     t.v = in.Real();
@@ -316,8 +352,9 @@ void Tmodel::LoadFromText(const char* data, std::size_t size) {
   ReadIndexTriples(in, texFaces, texFaceCount, texCoordCount, "texture face", "texture-coordinate",
                    "texture coordinates");
 
-  SizeArray(normals, vertexCount, vertexCountAt);
-  for (std::int32_t i = 0; i < vertexCount; ++i) {
+  // One normal per vertex the file could hold.
+  SizeArray(normals, vertexCount, vertexCountAt, vertices.size());
+  for (std::int32_t i = 0; i < Stored(normals, vertexCount); ++i) {
     Tvec3& n = normals[static_cast<std::size_t>(i)];
     n.x = in.Real();
     n.y = in.Real();

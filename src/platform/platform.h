@@ -180,6 +180,12 @@ void TranslateKeyMessage(const Message& msg);
 LResult DispatchToWindow(const Message& msg);
 void PostQuit(int exitCode);
 LResult DefaultWindowProc(Handle wnd, std::uint32_t message, WParam wParam, LParam lParam);
+// What the frame just drawn shows: the model on the plate (its digit key's state, or the
+// opened model's), the hologram, the help lines, and whether a model import's line is on
+// the HUD. Called once a frame, before its swap. A page tells its own controls when it
+// changes (which model button is the current one, the toggles' pressed state, a line of
+// its own kept off the import line); a desktop window has nothing to tell and ignores it.
+void ReportShownState(std::int32_t model, bool hologram, bool help, bool importLine);
 
 // --- cursor and mouse capture (screen pixels) ----------------------------------------
 void GetCursorScreenPos(std::int32_t& x, std::int32_t& y);
@@ -187,6 +193,22 @@ void SetCursorScreenPos(std::int32_t x, std::int32_t y);
 int ShowMouseCursor(bool show);  // the platform's show counter after the call
 void CaptureMouse(Handle wnd);
 void ReleaseMouse();
+// The window has the keyboard focus now, and has kept it since the last call: false
+// once after the focus went away and came back in between (a message box takes it while
+// it is up), so that the caller sees every loss.
+bool WindowHasFocus(Handle wnd);
+// The pointer is over the window's client area now (a full-screen window is always
+// under it).
+bool PointerOverWindow(Handle wnd);
+
+// --- a window that cannot be seen -------------------------------------------------------
+// False while nothing of the window can be seen: hidden, minimised, or wholly covered
+// where the window system tells (X11 without a compositor, Windows). True on the page,
+// whose browser stops the animation frames of a hidden page itself.
+bool WindowCanBeSeen(Handle wnd);
+// Waits until a message is waiting or the time is up; true when one is waiting. A
+// timer that falls due meanwhile counts as a message.
+bool WaitForMessage(std::uint32_t milliseconds);
 
 // --- dialogs --------------------------------------------------------------------------
 // A modal box with no owner window and an OK button; returns when the user closed it.
@@ -196,11 +218,18 @@ void ShowMessageBox(const char* text, const char* title, std::uint32_t flags);
 // writes to that console; with no console and no standard handles it shows the text in a
 // box (an error box when isError).
 void WriteCommandLineText(const std::string& text, bool isError);
+// The program's arguments after its name, as UTF-8: argv as it is on Linux and the page;
+// on Windows from the wide command line, since argv there holds only what the ANSI code
+// page can.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // --- program file, directories, files -------------------------------------------------
 std::string ModuleFileName();  // full path of the program file
 std::string CurrentDirectory();
 bool FileExists(const char* name);  // true for an existing file, false for a directory
+// The file's size in bytes; -1 when it is no file or its size cannot be learned. Never
+// waits for a file still on its way. Names as for ReadWholeFile.
+std::int64_t FileSize(const std::string& name);
 // Reads the whole file. Returns 0 on success or the system's error code in Win32
 // numbering: 2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied, any other value the system's own code. Names may use '\' between parts.
@@ -219,8 +248,12 @@ bool ChangeCurrentDirectory(const std::string& dir);
 // platform's suffix for programs).
 std::string ProgramBesideThisOne(const char* name);
 // A new empty file, readable only by this user, in the system's folder for temporary
-// files, its name ending in suffix; "" on failure.
+// files, its name ending in suffix; "" on failure. Its name tells which process made it.
 std::string CreateTemporaryFile(const char* suffix);
+// Removes the temporary files (and the hidden siblings the model tool writes beside them)
+// that runs of this program ended outright left behind: those of this user whose process
+// is gone. Never one a live process made.
+void RemoveLeftoverTemporaryFiles();
 bool RemoveFile(const std::string& name);
 
 // --- helper programs run beside this one (the model tool) ------------------------------
@@ -266,25 +299,35 @@ void ReleaseDroppedFile(const std::string& file);
 // How saving a picture of the view ended.
 struct PictureSaved {
   enum class Kind {
-    Saved,         // written whole under name (the page: handed to the browser's download)
-    Shared,        // the page handed it to the browser's share sheet under name
-    NoSpace,       // the disk (or the user's quota) is full
-    NoPermission,  // the folder may not be written (or made)
-    Failed,        // another failure: code is the system's error
+    Saved,           // written whole under name (the page: handed to the browser's download)
+    Shared,          // the page's share sheet took it under name
+    ShareCancelled,  // the user closed the page's share sheet without sharing: nothing to say
+    ShareFailed,     // the page's share sheet failed: code is a ShareFailure
+    NoSpace,         // the disk (or the user's quota) is full
+    NoPermission,    // the folder may not be written (or made)
+    Failed,          // another failure: code is the system's error
   };
   Kind kind = Kind::Saved;
   std::string name;  // the picture's file name, without its folder
   std::uint32_t code = 0;
+};
+// Why a share failed (the code of PictureSaved::Kind::ShareFailed).
+enum ShareFailure : std::uint32_t {
+  kShareFailedOther = 0,     // another reason the browser gives
+  kShareNotAllowed = 1,      // the browser did not allow it (a permission, a user gesture)
+  kSharePictureRefused = 2,  // the browser did not take the picture (its type or its size)
+  kSharePictureNotMade = 3,  // the page could not make the PNG
 };
 // Starts saving a picture of the view: width x height pixels of 4 bytes (red, green, blue
 // and an alpha that is dropped), the bottom row first as glReadPixels gives them. It
 // becomes a PNG named "Vitrelle YYYY-MM-DD HH.MM.SS.png" after the local time of this
 // call (" (2)", " (3)" ... before ".png" while that name is taken) in the user's folder
 // for pictures, made when missing (the page: a download, or the share sheet when the
-// page's Share asked for it). An existing file is never replaced and a picture is never
-// left partly written under its name. Returns at once, the pixels taken over: the
-// encoding and the writing go on beside the program. false (pixels left alone) while the
-// save started before has not been polled to its end.
+// page's Share asked for it, which ends once the share sheet has closed). An existing
+// file is never replaced and a picture is never left partly written under its name.
+// Returns at once, the pixels taken over: the encoding and the writing go on beside the
+// program. false (pixels left alone) while the save started before has not been polled
+// to its end.
 bool StartPictureSave(int width, int height, std::vector<std::uint8_t>& rgba);
 // Never waits: true once, when the save started last has ended, with how in result.
 bool PollPictureSave(PictureSaved& result);

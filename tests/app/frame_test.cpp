@@ -14,6 +14,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include <stb/stb_image.h>
 
 #include "app/frame.h"
+#include "app/open_model.h"
 #include "app/picture.h"
 #include "app/winproc.h"
 #include "app/mainform.h"
@@ -31,6 +34,7 @@
 #include "base/cp1251.h"
 #include "base/glinc.h"
 #include "platform/null/offscreen.h"
+#include "support/fake_platform.h"
 #include "support/scene_support.h"
 #include "support/temp_dir.h"
 
@@ -531,6 +535,81 @@ TEST_F(FrameTest, F12SavesTheViewWithoutTheHud) {
     EXPECT_NEAR(it->b, 0, 1e-3);
     ResetPicture();
   }
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// A model that could not be shown: once its box is closed, the HUD says so in Russian in
+// the import line's place, yellow, until an import runs there again.
+TEST_F(FrameTest, UnshownModelLineStandsInTheImportLinesPlace) {
+  fake::Reset();
+  ReportUnshownModel("boat.stl", "Failed to determine STL storage representation for boat.stl");
+  const std::string want = Bytes(Cp1251(u8"Модель \"boat.stl\" не открыта: файл повреждён или обрезан"));
+  const std::vector<HudLine> lines = HudLines();
+  const auto it = std::find_if(lines.begin(), lines.end(), [&](const HudLine& l) { return l.text == want; });
+  ASSERT_NE(it, lines.end()) << "the HUD does not say why the model is not shown";
+  EXPECT_EQ(it->x, 400);
+  EXPECT_EQ(it->y, kH - 25);
+  EXPECT_NEAR(it->r, 1, 1e-3);
+  EXPECT_NEAR(it->g, 1, 1e-3);
+  EXPECT_NEAR(it->b, 0, 1e-3);
+}
+
+// Every release of F12 is a picture: releases that come while a save runs, or two between
+// the same frames, are queued and saved one after the other, none dropped.
+TEST_F(FrameTest, F12ReleasedInABurstSavesEachPicture) {
+  TempCurrentDir dir;
+  const std::string home = dir.path().string();
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/cfg").c_str(), 1);
+  ResetPicture();
+  const auto release = [] {
+    WindowProcedure(0, plat::kWmKeyDown, plat::kVkF12, 0);
+    WindowProcedure(0, plat::kWmKeyUp, plat::kVkF12, 0);
+  };
+  // Frames between: 1 | 2 3 | 4 | 5, the first save still running for the later ones.
+  for (int releases : {1, 2, 1, 1}) {
+    for (int i = 0; i < releases; ++i) release();
+    RenderFrame();
+    PollPicture();
+  }
+  const std::filesystem::path folder = home + "/Pictures";
+  std::set<std::string> names;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    names.clear();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+      if (entry.path().extension() == ".png") names.insert(entry.path().filename().string());
+    if (names.size() >= 5 && !PictureBusy()) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << names.size() << " pictures so far";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PollPicture();
+    if (PictureLineShown() != nullptr && names.size() >= 5) ResetPicture();  // the last line need not run out
+  }
+  EXPECT_EQ(names.size(), 5u);
+  DrawView();
+  glFinish();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    int w = 0, h = 0, n = 0;
+    stbi_uc* png = stbi_load((folder / name).string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(png, nullptr);
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+    long differing = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const Rgb want = At(x, kH - 1 - y);
+        const stbi_uc* p = png + (static_cast<std::size_t>(y) * kW + x) * 3;
+        if (p[0] != want.r || p[1] != want.g || p[2] != want.b) ++differing;
+      }
+    stbi_image_free(png);
+    EXPECT_EQ(differing, 0) << "the picture is not the view";
+  }
+  ResetPicture();
   if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
   unsetenv("XDG_CONFIG_HOME");
 }

@@ -3,18 +3,23 @@
 // a small model as its input's name asks): the progress reaches the HUD's figures, a second
 // file or a digit key cancels the import (its tool gone, its temporary files gone, its tool's
 // own too when the tool had to be killed in the middle of its write), and every way the
-// tool can end gives the model or the box, with the current model kept.
+// tool can end gives the model or the box, with the current model kept. A large model text
+// (or one whose read waits) is read beside the loop in the same way.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/open_model.h"
 #include "app/winproc.h"
@@ -208,8 +213,8 @@ TEST_F(ImportJobTest, AToolThatFailsLeavesTheModelAndSaysWhy) {
     const char* reason;
   };
   const Case cases[] = {
-      {"fail.obj", "no triangles in the file."},
-      {"crash.obj", "the model tool crashed with signal 11."},
+      {"fail.obj", "the file holds no triangles.\nNo triangles in the file."},
+      {"crash.obj", "the import could not be done.\nThe model tool crashed with signal 11."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -220,9 +225,112 @@ TEST_F(ImportJobTest, AToolThatFailsLeavesTheModelAndSaysWhy) {
     PollToEnd();
     EXPECT_EQ(modelState, 1);
     ASSERT_EQ(fake::boxes.size(), 1u);
-    EXPECT_EQ(fake::boxes[0].text, std::string("Unable to show the model ") + c.file + ":\n" + c.reason);
+    EXPECT_EQ(fake::boxes[0].text, std::string("Unable to show the model ") + c.file + ": " + c.reason);
     EXPECT_TRUE(TempEmpty());
   }
 }
 
 }  // namespace
+
+namespace {
+
+// Writes text into a named pipe once told to (or after a long minute, so that a reader
+// that blocked the loop still ends): a model text file whose read waits as long as the
+// test wants.
+class PipeFeeder {
+ public:
+  PipeFeeder(const fs::path& fifo, std::string text) : fifo_(fifo), text_(std::move(text)) {
+    thread_ = std::thread([this] {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        go_.wait_for(lock, std::chrono::seconds(60), [this] { return told_; });
+      }
+      fed_ = true;
+      std::ofstream(fifo_, std::ios::binary) << text_;
+    });
+  }
+  ~PipeFeeder() { Feed(); }
+  void Feed() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      told_ = true;
+    }
+    go_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Fed() const { return fed_; }
+
+ private:
+  fs::path fifo_;
+  std::string text_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable go_;
+  bool told_ = false;
+  std::atomic<bool> fed_{false};
+};
+
+}  // namespace
+
+// A model text that is large, or whose read may wait (a pipe), is read beside the loop: the
+// polls go on meanwhile with the HUD line showing it, and its model comes when it is in.
+TEST_F(ImportJobTest, ALargeOrWaitingModelTextIsReadBesideTheLoop) {
+  // Large: a valid model and then spaces (nothing after the last normal is read).
+  const std::string large = TinyModelText(5) + std::string(static_cast<std::size_t>(kTextReadInLoopLimit), ' ');
+  dir_.Write("large.txt", large);
+  OpenModelFile((dir_.path() / "large.txt").string(), "large.txt");
+  const char* name = nullptr;
+  int percent = -1;
+  ASSERT_TRUE(ModelImportShown(name, percent)) << "read in the loop";
+  EXPECT_STREQ(name, "large.txt");
+  EXPECT_EQ(percent, 0);
+  EXPECT_EQ(modelState, 1);
+  PollToEnd();
+  EXPECT_EQ(modelState, kOpenedModelState);
+  EXPECT_EQ(displayModel->vertexCount, 5);
+  EXPECT_TRUE(fake::boxes.empty());
+
+  // Waiting: the read stays blocked until the test feeds the pipe.
+  const fs::path fifo = dir_.path() / "piped.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PipeFeeder feeder(fifo, TinyModelText(6));
+  OpenModelFile(fifo.string(), "piped.txt");
+  EXPECT_FALSE(feeder.Fed()) << "the loop waited for the file";
+  for (int frame = 0; frame < 20; ++frame) {
+    PollModelImport();
+    ASSERT_TRUE(ModelImportShown(name, percent));
+    EXPECT_STREQ(name, "piped.txt");
+  }
+  EXPECT_EQ(displayModel->vertexCount, 5);
+  feeder.Feed();
+  PollToEnd();
+  EXPECT_EQ(displayModel->vertexCount, 6);
+  EXPECT_TRUE(fake::boxes.empty());
+}
+
+// A large text that cannot be shown gives its box once read, the model kept; a newer file
+// gives up a read still waiting, whose model never comes.
+TEST_F(ImportJobTest, ALargeTextReadEndsInItsBoxOrGivesWayToANewerFile) {
+  dir_.Write("broken.txt", "3 1\n1 2 x\n" + std::string(static_cast<std::size_t>(kTextReadInLoopLimit), ' '));
+  OpenModelFile((dir_.path() / "broken.txt").string(), "broken.txt");
+  PollToEnd();
+  EXPECT_EQ(modelState, 1);
+  ASSERT_EQ(fake::boxes.size(), 1u);
+  EXPECT_EQ(fake::boxes[0].text, "Unable to show the model broken.txt: the file is damaged or cut short.\nInvalid numeric input.");
+
+  fake::Reset();
+  const fs::path fifo = dir_.path() / "piped.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PipeFeeder feeder(fifo, TinyModelText(6));
+  OpenModelFile(fifo.string(), "piped.txt");
+  OpenModelFile((dir_.path() / "four.txt").string(), "four.txt");  // small: read at once
+  EXPECT_EQ(displayModel->vertexCount, 4);
+  const char* name = nullptr;
+  int percent = 0;
+  EXPECT_FALSE(ModelImportShown(name, percent));
+  feeder.Feed();
+  EndModelImports();  // the given-up read is over
+  PollModelImport();
+  EXPECT_EQ(displayModel->vertexCount, 4);
+  EXPECT_TRUE(fake::boxes.empty());
+}

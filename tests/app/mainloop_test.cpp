@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "app/mainform.h"
@@ -31,6 +32,9 @@ class MainLoopTest : public ::testing::Test {
     displayModel = &models_[0];
     plantModel = &models_[1];
     glassBoxModel = &models_[2];
+    // The look is running: the window has the focus and the cursor was put at the fixed
+    // point by an earlier frame.
+    lookPointerIn = lookCentred = true;
   }
   void TearDown() override {
     mainform = nullptr;
@@ -112,6 +116,84 @@ TEST_F(MainLoopTest, EscapeEndsAfterTheFrameWithoutWalking) {
   EXPECT_FLOAT_EQ(camZ, 1.0f);
 }
 
+TEST_F(MainLoopTest, TheLookTakesThePointerOnlyWithTheFocusAndStartsFromItsOwnPoint) {
+  // Frame by frame: what the platform answers, where the cursor is before the frame, and
+  // what the frame must do. The fixed point is (512, 384); cursor (0, 0) is far from it.
+  struct Step {
+    const char* what;
+    bool focused, pointerOver;
+    int x, y;
+    bool puts;  // the cursor goes to the fixed point
+    float yaw, pitch;
+  };
+  const Step steps[] = {
+      {"windowed, the pointer outside at the start", true, false, 0, 0, false, 100.0f, 0.0f},
+      {"the pointer comes in: the first look turns nothing", true, true, 300, 200, true, 100.0f, 0.0f},
+      {"a move from the fixed point turns", true, true, 512 - 40, 384 + 20, true, 102.0f, 1.0f},
+      {"the pointer left the window with the focus: the look goes on", true, false, 512 - 40, 384, true, 104.0f, 1.0f},
+      {"the focus goes: the pointer is left where it is", false, true, 900, 700, false, 104.0f, 1.0f},
+      {"still without the focus", false, true, 0, 0, false, 104.0f, 1.0f},
+      {"the focus is back, the pointer elsewhere", true, false, 900, 700, false, 104.0f, 1.0f},
+      {"it comes in: the first look again turns nothing", true, true, 10, 10, true, 104.0f, 1.0f},
+      {"then turns as before", true, true, 512 + 20, 384, true, 103.0f, 1.0f},
+  };
+  lookPointerIn = lookCentred = false;  // a run's first frame
+  camYaw = 100.0f;
+  for (const Step& s : steps) {
+    fake::focused = s.focused;
+    fake::pointerOver = s.pointerOver;
+    fake::cursorX = s.x;
+    fake::cursorY = s.y;
+    const int puts = fake::cursorPuts;
+    RunIdleFrame();
+    EXPECT_EQ(fake::cursorPuts - puts, s.puts ? 1 : 0) << s.what;
+    if (s.puts) {
+      EXPECT_EQ(fake::cursorX, 512) << s.what;
+      EXPECT_EQ(fake::cursorY, 384) << s.what;
+    } else {
+      EXPECT_EQ(fake::cursorX, s.x) << s.what;
+    }
+    EXPECT_FLOAT_EQ(camYaw, s.yaw) << s.what;
+    EXPECT_FLOAT_EQ(camPitch, s.pitch) << s.what;
+  }
+}
+
+TEST_F(MainLoopTest, FirstLookTurnsNeitherByTheFrameNorByTheMouseMovesBeforeIt) {
+  // The window appears under a pointer 128 pixels right of and below its centre: the
+  // move the platform reports for that, and the first frame, leave the start view.
+  lookPointerIn = lookCentred = false;
+  camYaw = 3.6f;
+  fake::cursorX = 640;
+  fake::cursorY = 512;
+  fake::Post(plat::kWmMouseMove, 0, plat::MakeLParam(640, 512));
+  fake::Post(plat::kWmKeyDown, plat::kVkEscape);
+  RunMainLoop();
+  EXPECT_FLOAT_EQ(camYaw, 3.6f);
+  EXPECT_FLOAT_EQ(camPitch, 0.0f);
+  EXPECT_EQ(fake::cursorX, 512);
+  EXPECT_EQ(fake::cursorY, 384);
+}
+
+TEST_F(MainLoopTest, AWindowThatCannotBeSeenWaitsForMessagesBetweenRareFrames) {
+  // Messages keep coming while the window is unseen: each is handled at once, but no
+  // second frame comes before a quarter of a second has passed since the first.
+  fake::canBeSeen = false;
+  fake::waitScript = [] {
+    if (fake::waits.size() < 20)
+      fake::Post(plat::kWmKeyDown, plat::kVkW);
+    else
+      fake::Post(plat::kWmQuit);
+  };
+  RunMainLoop();
+  EXPECT_EQ(frameCount, 1);
+  ASSERT_EQ(fake::waits.size(), 20u);
+  for (std::uint32_t ms : fake::waits) {
+    EXPECT_GT(ms, 0u);
+    EXPECT_LE(ms, 250u);
+  }
+  EXPECT_TRUE(keys[plat::kVkW]);  // what came during the waits was dispatched
+}
+
 TEST_F(MainLoopTest, WaitingQuitEndsTheLoopBeforeAnyFrame) {
   fake::Post(plat::kWmKeyDown, plat::kVkW);
   fake::Post(plat::kWmQuit);
@@ -180,6 +262,50 @@ TEST_F(ProgramTest, MissingModelShowsApplicationErrorAndEndsWithOne) {
   ASSERT_GE(box.text.size(), tail.size());
   EXPECT_EQ(box.text.substr(box.text.size() - tail.size()), tail);
   EXPECT_FALSE(fake::Called("SwapWindowBuffers"));
+}
+
+// Started in a folder without its data (and none beside the test program), with or without
+// a model file: one box names the folder and the file looked for, before any window or
+// display mode, and the program ends with 1. A model folder without the start model is
+// data all the same: its load fails with the usual Application Error.
+TEST_F(ProgramTest, NoDataAnywhereIsOneBoxThatSaysWhere) {
+  struct Case {
+    const char* name;
+    const char* remove;  // what of the data goes
+    std::string file;
+  };
+  const Case cases[] = {
+      {"no model folder", "model", ""},
+      {"started with a model file", "model", "boat.obj"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempCurrentDir dir;
+    dir.Write("config.ini", "[MAIN]\nfulscreen=1\n");
+    WriteAllModels(dir);
+    std::filesystem::remove_all(dir.path() / c.remove);
+    fake::Reset();
+    EXPECT_EQ(ProgramMain(c.file), 1);
+    ASSERT_EQ(fake::boxes.size(), 1u);
+    const fake::Box& box = fake::boxes[0];
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.flags, plat::kMbOkIconError);
+    EXPECT_NE(box.text.find("model/teaport.txt in " + std::filesystem::current_path().string() + ","),
+              std::string::npos) << box.text;
+    const std::string self = plat::ModuleFileName();
+    EXPECT_NE(box.text.find("beside the program in " + self.substr(0, self.rfind('/')) + "."), std::string::npos)
+        << box.text;
+    EXPECT_FALSE(fake::Called("SwitchDisplayMode"));
+    EXPECT_FALSE(fake::Called("RegisterWindowClass"));
+  }
+}
+
+TEST_F(ProgramTest, AModelFolderWithoutTheStartModelIsTheLoadsError) {
+  dir_.Remove("model/teaport.txt");
+  EXPECT_EQ(ProgramMain(), 1);
+  ASSERT_EQ(fake::boxes.size(), 1u);
+  EXPECT_EQ(fake::boxes[0].title, "Application Error");
+  EXPECT_NE(fake::boxes[0].text.find("\nFile not found.\n"), std::string::npos) << fake::boxes[0].text;
 }
 
 TEST_F(ProgramTest, FailedSwitchAtAKeyEndsWithOne) {

@@ -132,15 +132,15 @@ TEST_F(WindowProcedureTest, DroppedModelFileGoesIntoThePlate) {
       {"a model text file", "mine.txt", "4 1 0 0 0 30 0 0 0 30 0 5 5 5 0 1 2", true, nullptr},
       {"upper-case extension", "MINE.TXT", "4 1 0 0 0 30 0 0 0 30 0 5 5 5 0 1 2", true, nullptr},
       {"a malformed model", "bad.txt", "3 1 0 0 zz",
-       false, "Unable to show the model bad.txt:\nInvalid numeric input."},
-      {"a missing file", "", "", false, "Unable to show the model gone.txt:\nFile not found."},
+       false, "Unable to show the model bad.txt: the file is damaged or cut short.\nInvalid numeric input."},
+      {"a missing file", "", "", false, "Unable to show the model gone.txt: the file could not be read.\nFile not found."},
       // Counts of zero, or faces of zeros where the text was cut off: nothing to show.
-      {"an empty model text", "empty.txt", "", false, "Unable to show the model empty.txt:\nthe file holds no triangles."},
+      {"an empty model text", "empty.txt", "", false, "Unable to show the model empty.txt: the file is empty."},
       {"a cut-off model text", "cut.txt", "4 1 0 0 0 30 0", false,
-       "Unable to show the model cut.txt:\nthe file holds no triangles."},
+       "Unable to show the model cut.txt: the file holds no triangles."},
       // Any other format goes to the model tool, which this case does not have.
       {"no model tool to import with", "boat.stl", "solid boat\n", false,
-       "Unable to show the model boat.stl:\nthe model tool is not there ("},
+       "Unable to show the model boat.stl: the import could not be done.\nThe model tool is not there ("},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,11 +245,19 @@ TEST_F(WindowProcedureTest, MouseMoveTurnsAndWrapsOnce) {
       {100.0f, 512 + 9, 100.0f},  {358.0f, 512 - 50, 3.0f},  {2.0f, 512 + 50, 357.0f},
       {360.0f, 512, 360.0f},      {0.0f, 512, 0.0f},
   };
+  lookCentred = true;  // the look has the pointer: moves turn
   for (const Case& c : cases) {
     camYaw = c.yaw;
     Send(plat::kWmMouseMove, 0, plat::MakeLParam(static_cast<unsigned>(c.x), 300));
     EXPECT_FLOAT_EQ(camYaw, c.expected) << "yaw " << c.yaw << " x " << c.x;
   }
+}
+
+TEST_F(WindowProcedureTest, MouseMoveBeforeTheLookHasThePointerTurnsNothing) {
+  // The pointer's place at the start, or a move while another window had the focus.
+  camYaw = 100.0f;
+  Send(plat::kWmMouseMove, 0, plat::MakeLParam(512 - 250, 300));
+  EXPECT_FLOAT_EQ(camYaw, 100.0f);
 }
 
 TEST_F(WindowProcedureTest, EveryButtonMessageRecapturesTheMouse) {

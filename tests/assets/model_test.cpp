@@ -205,30 +205,21 @@ TEST(ModelText, HighBytesAreNoSeparators) {
   }
 }
 
-// A count that would need more memory than there is: the address space is narrowed
-// for the duration, so the 2 GiB vertex array cannot be had.
-TEST(ModelText, OutOfMemoryWhileSizing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "address space limits do not mix with ASan";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "address space limits do not mix with ASan";
-#endif
-#endif
+// Loads the text with the address space narrowed to what the process has and room
+// more: the kind of the error the load raised, "" when it loaded.
+std::string LoadInNarrowAddressSpace(Tmodel& m, const std::string& text, std::size_t room) {
   rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  if (getrlimit(RLIMIT_AS, &saved) != 0) return "getrlimit failed";
   long pages = 0;
   {
     std::ifstream statm("/proc/self/statm");
     statm >> pages;
   }
-  ASSERT_GT(pages, 0);
+  if (pages <= 0) return "no /proc/self/statm";
   rlimit narrow = saved;
-  narrow.rlim_cur = static_cast<rlim_t>(pages) * 4096 + (512u << 20);
+  narrow.rlim_cur = static_cast<rlim_t>(pages) * 4096 + room;
   if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < narrow.rlim_cur) narrow.rlim_cur = saved.rlim_cur;
-  const std::string text = "178956969 0";  // 178956970 entries of 12 bytes: just under 2 GiB
-  Tmodel m;
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &narrow), 0);
+  if (setrlimit(RLIMIT_AS, &narrow) != 0) return "setrlimit failed";
   std::string kind;
   try {
     m.LoadFromText(text.data(), text.size());
@@ -238,7 +229,65 @@ TEST(ModelText, OutOfMemoryWhileSizing) {
     kind = "other";
   }
   setrlimit(RLIMIT_AS, &saved);
-  EXPECT_EQ(kind, "OutOfMemoryError");
+  return kind;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VITRELLE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VITRELLE_UNDER_ASAN 1
+#endif
+#endif
+
+// Counts that promise far more records than the bytes after them can hold: the file
+// loads as before (its counts as read, the missing numbers zeros), but its arrays take
+// only what the file could fill, so 20 bytes never reserve gigabytes.
+TEST(ModelText, CountsBeyondTheFileReserveLittle) {
+#ifdef VITRELLE_UNDER_ASAN
+  GTEST_SKIP() << "address space limits do not mix with ASan";
+#endif
+  struct Case {
+    std::string text;
+    Counts counts;
+    Tindex3 firstFace;
+  };
+  const Case cases[] = {
+      // 178956970 entries of 12 bytes in each of four arrays
+      {"178956969 178956969\n", {178956969, 178956969, 0, 0}, {0, 0, 0}},
+      // the file ends inside its faces: the vertices it has are all the model's
+      {"3 178956969\n0 0 0 1 0 0 0 1 0\n0 1 2\n", {3, 178956969, 0, 0}, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Tmodel m;
+    ASSERT_EQ(LoadInNarrowAddressSpace(m, c.text, 64u << 20), "");
+    EXPECT_EQ(m.vertexCount, c.counts.v);
+    EXPECT_EQ(m.faceCount, c.counts.f);
+    EXPECT_EQ(m.texCoordCount, c.counts.t);
+    EXPECT_EQ(m.texFaceCount, c.counts.g);
+    EXPECT_LT(m.vertices.size(), 100000u);
+    EXPECT_LT(m.faces.size(), 100000u);
+    EXPECT_EQ(m.normals.size(), m.vertices.size());
+    EXPECT_EQ(m.texFaces.size(), m.faces.size());
+    ASSERT_FALSE(m.faces.empty());
+    EXPECT_TRUE(Same(m.faces[0], c.firstFace));
+    for (std::size_t i = 1; i < m.faces.size(); ++i) EXPECT_TRUE(Same(m.faces[i], {0, 0, 0})) << "face " << i;
+  }
+}
+
+// A file whose numbers do fill an array too large for the memory there is: "Out of
+// memory" while sizing, not a crash.
+TEST(ModelText, OutOfMemoryWhileSizing) {
+#ifdef VITRELLE_UNDER_ASAN
+  GTEST_SKIP() << "address space limits do not mix with ASan";
+#endif
+  // 24 MB of single-digit numbers: 4 million vertices, 48 MB for their array.
+  std::string text = "178956969 0\n";
+  text.reserve(text.size() + (24u << 20));
+  while (text.size() < (24u << 20)) text += "1 2 3\n";
+  Tmodel m;
+  EXPECT_EQ(LoadInNarrowAddressSpace(m, text, 16u << 20), "OutOfMemoryError");
 }
 
 // --- drawing ----------------------------------------------------------------------

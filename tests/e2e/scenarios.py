@@ -515,6 +515,53 @@ def missing_picture(session, target) -> None:
     expect_escape_ends(session, target, program, window)
 
 
+def icon_drawing(size: int) -> bytes:
+    """The program's icon as packaging/make-icon.py draws it at that size: RGBA rows."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location(
+        "make_icon", Path(__file__).resolve().parents[2] / "packaging" / "make-icon.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.render(size)
+
+
+def window_icons(session: xh.XSession, window: int) -> list[tuple[int, int, list[int]]]:
+    """The window's _NET_WM_ICON: (width, height, ARGB pixels) for each of its sizes."""
+    text = session.xprop("-id", str(window), "-notype", "32c", "_NET_WM_ICON")
+    if "=" not in text:
+        return []
+    values = [int(v) for v in text.split("=", 1)[1].replace("\n", "").split(",") if v.strip()]
+    icons, i = [], 0
+    while i + 2 <= len(values):
+        w, h = values[i], values[i + 1]
+        icons.append((w, h, values[i + 2:i + 2 + w * h]))
+        i += 2 + w * h
+    return icons
+
+
+def window_icon(session, target) -> None:
+    """The window carries the program's icon (on Windows the exe's icon resource): every size
+    in _NET_WM_ICON is make-icon.py's drawing at that size, within 2 levels a channel."""
+    program, window = start(session, target, xh.windowed_config(640, 480, 0, 0), models=xh.START_MODELS)
+    icons = window_icons(session, window)
+    if not icons:
+        raise AssertionError("the window has no _NET_WM_ICON")
+    for w, h, argb in icons:
+        want = icon_drawing(w)
+        if w != h or len(argb) != w * h:
+            raise AssertionError(f"an icon of {w}x{h} with {len(argb)} pixels")
+        off = 0
+        for k, v in enumerate(argb):
+            r, g, b, a = want[4 * k:4 * k + 4]
+            got = ((v >> 16) & 255, (v >> 8) & 255, v & 255, (v >> 24) & 255)
+            if abs(got[3] - a) > 2 or (a > 0 and max(abs(got[c] - (r, g, b)[c]) for c in range(3)) > 2):
+                off += 1
+        xh.log(f"icon {w}x{h}: {off} of {w * h} pixels off the drawing")
+        if off > 0:
+            raise AssertionError(f"the {w}x{h} icon is not the program's: {off} of {w * h} pixels differ")
+    expect_escape_ends(session, target, program, window)
+
+
 SCENARIOS = [
     ("shipped data: window, HUD lines, tiled floor; Escape ends with 0", shipped_start),
     ("windowed 640x480 start draws the HUD, Escape ends with 0", windowed_start),
@@ -532,6 +579,7 @@ SCENARIOS = [
     ("missing model at key 3: Application Error, exit 1", missing_model_at_switch),
     ("invalid number in model\\sphere.txt at key 3: Application Error, exit 1", invalid_number_at_switch),
     ("missing bmp\\floor.bmp: runs, bare floor", missing_picture),
+    ("the window has the program's icon", window_icon),
 ]
 
 

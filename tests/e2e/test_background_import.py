@@ -6,7 +6,8 @@ replaces the start model when it is ready. Escape held or a close request during
 ends the program within two seconds, with no tool, no reader and no temporary file left,
 also when the tool is in the middle of writing its file; a digit key during that write
 ends the import the same way and its model stays. On Windows a program killed outright
-takes its tool and the tool's reader with it.
+takes its tool and the tool's reader with it; on both, the temporary file a killed program
+leaves goes at the program's next start.
 
 The tool's reader is held until the test lets it go (VITRELLE_MODEL_TEST_HOLD names a file
 the test makes when its checks during the import are done) or slowed by
@@ -336,8 +337,54 @@ def killed_program_takes_its_tool(session: xh.XSession, program: parity.Program)
         raise AssertionError(f"tool processes outlive the killed program: {alive}")
 
 
+def killed_program_leftovers_go(session: xh.XSession, program: parity.Program) -> None:
+    """The program killed outright during an import leaves its (empty) temporary file: the
+    next start of the program, with the same temporary folder, removes it. A start while
+    the import still runs leaves the running program's file alone."""
+    run = start_slow(session, program, 120000)
+    expect_line(run, "the import line")
+    tools = tool_processes(run)
+    assert run.process is not None
+    live = [p for p in run.slow.temporary_files(session) if not p.name.startswith(".")]  # type: ignore[attr-defined]
+    if not live:
+        raise xh.HarnessError("no temporary file during the import")
+    # A second program, beside the first: its box (a model file that is not there) comes
+    # after its start has cleared away what it would.
+    second = run.slow.launch(session, run.data, ("no such model.txt",))  # type: ignore[attr-defined]
+    session.find_message_box("Vitrelle", timeout=program.start_timeout, program=second)
+    gone = [p.name for p in live if not p.exists()]
+    if gone:
+        raise AssertionError(f"a second start removed the running program's files: {gone}")
+    killed = [p for p in exe_processes(run, b"vitrelle.exe") if p not in tools] or [run.process.pid]
+    for pid in killed:
+        os.kill(pid, 9)
+    # The second one with its group: SDL shows a box from a child of its own, which holds
+    # the program's connection to the display (and so its window) while it lives.
+    try:
+        os.killpg(second.pid, 9)
+    except ProcessLookupError:
+        pass
+    run.process.wait(30)
+    second.popen.wait(30)
+    deadline = time.monotonic() + 15
+    while any(p in tool_processes(run) for p in tools) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    left = run.slow.temporary_files(session)  # type: ignore[attr-defined]
+    if not left:
+        raise xh.HarnessError("the killed program left no temporary file: nothing to clear away")
+    xh.log(f"left by the killed program: {[p.name for p in left]}")
+    # Another start, the same folder for temporary files (the same Wine prefix).
+    again = parity.Run(session, run.slow, parity.Case(f"the next start [{program.name}]", None))  # type: ignore[attr-defined]
+    again.start()
+    remaining = [p for p in left if p.exists()]
+    if remaining:
+        raise AssertionError(f"the next start left the killed run's files: {[p.name for p in remaining]}")
+    again.expect(parity.START, "the next start's start view")
+    again.finish()
+
+
 def main() -> int:
-    missing = xh.require_commands("Xvfb", "xdotool", "xwininfo", "import", "convert")
+    missing = xh.require_commands("Xvfb", "openbox", "xdotool", "xwininfo", "import", "convert")
     if missing:
         print(f"FAIL: missing commands: {', '.join(missing)}", flush=True)
         return 1
@@ -376,16 +423,27 @@ def main() -> int:
         if p.name == "windows":
             cases.append((f"the program killed during an import: its tool goes too [{p.name}]",
                           lambda s, p=p: killed_program_takes_its_tool(s, p)))
+        cases.append((f"the program killed during an import: the next start clears its file away [{p.name}]",
+                      lambda s, p=p: killed_program_leftovers_go(s, p)))
     if any(p.name == "linux" for p in programs):
         dnd.PYTHON = dnd.gtk_python() or ""
         if not dnd.PYTHON:
             print("FAIL: no Python with GTK 3 (python3-gi, gir1.2-gtk-3.0) for the drag source", flush=True)
             return 1
         linux = next(p for p in programs if p.name == "linux")
-        cases.append(("a second file dropped during an import: the first ends, the second shows [linux]",
-                      lambda s, p=linux: second_drop_during_an_import(s, p)))
-    with xh.XSession("background_import", screen=f"{parity.SCREEN[0]}x{parity.SCREEN[1]}x24") as session:
-        return xh.run_cases(session, cases, overall_timeout=540.0)
+        # A drag from another window, as on a desktop: with a window manager, whose focus
+        # follows the press on the drag's source.
+        dropped = [("a second file dropped during an import: the first ends, the second shows [linux]",
+                    lambda s, p=linux: second_drop_during_an_import(s, p))]
+    else:
+        dropped = []
+    screen = f"{parity.SCREEN[0]}x{parity.SCREEN[1]}x24"
+    with xh.XSession("background_import", screen=screen) as session:
+        status = xh.run_cases(session, cases, overall_timeout=480.0)
+    if dropped:
+        with xh.XSession("background_import-drop", screen=screen, window_manager=True) as session:
+            status |= xh.run_cases(session, dropped, overall_timeout=60.0)
+    return status
 
 
 if __name__ == "__main__":

@@ -4,17 +4,14 @@ drop as SDL_DROPFILE) and the Windows exe under Wine (Wine's X11 driver turns th
 WM_DROPFILES for a window that accepts files).
 
 The drag source is xdnd_source.py, a GTK 3 window of our own beside the program's window
-offering the file as text/uri-list; xdotool presses the button on it, moves the pointer
-onto the program's window in steps and lets go. The frame then shows the dropped model,
-compared (below the HUD) with `vitrelle-shot` drawing that model in the plate, as the
-parity test does for a model named on the command line.
-
-The program puts the pointer back at its fixed point every frame (the room's mouse look),
-so a pointer crossing the window while it runs would turn the view by however many frames
-saw it away. The program is therefore held (SIGSTOP) while the pointer travels and let go
-once the pointer rests on that fixed point: the whole XDND exchange (enter, position,
-status, drop, the selection, finished) still happens with the running program, and the view
-after the drop is the start view exactly.
+offering the file as text/uri-list, an ordinary window as a file manager's is, on a display
+with a window manager (openbox, click to focus); xdotool presses the button on it, moves the
+pointer onto the program's window in steps and lets go, all while the program runs. The
+source is given the focus first (as a user turns to the file manager), so the program
+leaves the pointer alone from then on: the drag reaches the program's window and the view
+does not turn. The frame then shows the
+dropped model, compared (below the HUD) with `vitrelle-shot` drawing that model in the
+plate, as the parity test does for a model named on the command line.
 
 VITRELLE_DND_ONLY=linux or =windows runs one program (while debugging).
 """
@@ -23,7 +20,6 @@ from __future__ import annotations
 
 import os
 import re
-import signal
 import subprocess
 import sys
 import time
@@ -39,6 +35,7 @@ SOURCE_SCRIPT = Path(__file__).resolve().parent / "xdnd_source.py"
 # The source stands right of the 640 x 480 window, on the same screen.
 SOURCE_AT = (760, 200)
 SOURCE_SIZE = (160, 100)
+SOURCE_TITLE = "xdnd source"
 STEPS = 12
 # The source ends itself this long after it starts, whatever happens.
 SOURCE_TIMEOUT = 60.0
@@ -79,27 +76,6 @@ def wait_line(program: xh.Program, prefix: str, timeout: float = LINE_TIMEOUT) -
         time.sleep(0.05)
 
 
-def drawing_process(run: parity.Run) -> int:
-    """The process that draws the window and answers its XDND messages: the program itself,
-    or under Wine the exe's own process among those the wine command started."""
-    assert run.process is not None
-    if run.program.name == "linux":  # also a program wrapped by another test
-        return run.process.pid
-    group = os.getpgid(run.process.pid)
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            if os.getpgid(int(entry.name)) != group:
-                continue
-            cmdline = (entry / "cmdline").read_bytes().split(b"\0")
-        except (OSError, ProcessLookupError):
-            continue
-        if any(arg.lower().endswith(b"vitrelle.exe") for arg in cmdline[:2]):
-            return int(entry.name)
-    raise xh.HarnessError(f"no process of vitrelle.exe in the group of {run.process.pid}")
-
-
 def xdnd_version(session: xh.XSession, window: int) -> int | None:
     """The XDND version the window says it speaks (its XdndAware property), None without one."""
     # Read as a number: the property's type is ATOM, and xprop would name version 5 "BITMAP".
@@ -117,28 +93,30 @@ def drag_onto_window(run: parity.Run, file: Path) -> None:
     if version is None:
         raise AssertionError("the program's window does not say it takes drops (no XdndAware)")
     source = session.start(
-        [PYTHON, str(SOURCE_SCRIPT), "--at", "{},{}".format(*SOURCE_AT), "--size", "{},{}".format(*SOURCE_SIZE),
-         "--timeout", str(SOURCE_TIMEOUT), str(file)],
+        [PYTHON, str(SOURCE_SCRIPT), "--managed", "--at", "{},{}".format(*SOURCE_AT), "--size",
+         "{},{}".format(*SOURCE_SIZE), "--timeout", str(SOURCE_TIMEOUT), str(file)],
         run.data, env={"GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1"}, name="xdnd_source")
     _, x, y, w, h = wait_line(source, "ready").split()
     start = (int(x) + int(w) // 2, int(y) + int(h) // 2)
-    # The fixed point: half the window's size, in screen coordinates.
-    fixed = (run.size[0] // 2, run.size[1] // 2)
-    held = drawing_process(run)
-    os.kill(held, signal.SIGSTOP)
+    # The user turns to the file manager (a new window need not get the focus: the window
+    # manager may keep it where the user was busy): from then on the program leaves the
+    # pointer alone.
+    session.activate(session.find_window(SOURCE_TITLE, timeout=LINE_TIMEOUT, program=source))
+    # The drop lands off the program's fixed point (half the window's size), where a pointer
+    # the program still took would be pulled away from.
+    target = (run.size[0] // 4, run.size[1] // 4)
     try:
         session.mouse_move(*start)
         session.xdotool("mousedown", "1")
         for i in range(1, STEPS + 1):
-            session.mouse_move(start[0] + (fixed[0] - start[0]) * i // STEPS,
-                               start[1] + (fixed[1] - start[1]) * i // STEPS)
-            time.sleep(0.02)
+            # Each step waits until X has the pointer there: a program that put it back at
+            # its fixed point would make the wait fail.
+            session.mouse_move(start[0] + (target[0] - start[0]) * i // STEPS,
+                               start[1] + (target[1] - start[1]) * i // STEPS)
         wait_line(source, "begin")
     except BaseException:
         session.xdotool("mouseup", "1", check=False)
         raise
-    finally:
-        os.kill(held, signal.SIGCONT)
     try:
         # The button goes up once the window has said it takes the file: a drop let go
         # before any answer is a drop on nothing.
@@ -183,6 +161,11 @@ CASES = [
          lambda run: run.data / "model" / "sphere.txt"),
     case("a GLB file dragged from a file manager", "Downloads/pyramid twice.glb",
          lambda run: parity.corpus_file("pyramid_twice.glb")),
+    # Folders named outside the ANSI code page: Windows takes them through the wide calls.
+    case("a model text file dragged from a Cyrillic folder", "Загрузки/мой шар.txt",
+         lambda run: run.data / "model" / "sphere.txt"),
+    case("a GLB file dragged from a CJK folder", "下载/金字塔 twice.glb",
+         lambda run: parity.corpus_file("pyramid_twice.glb")),
 ]
 
 PYTHON = ""
@@ -190,7 +173,7 @@ PYTHON = ""
 
 def main() -> int:
     global PYTHON
-    missing = xh.require_commands("Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert")
+    missing = xh.require_commands("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "import", "convert")
     if missing:
         print(f"FAIL: missing commands: {', '.join(missing)}", flush=True)
         return 1
@@ -198,7 +181,7 @@ def main() -> int:
     if not PYTHON:
         print("FAIL: no Python with GTK 3 (python3-gi, gir1.2-gtk-3.0: scripts/install-deps.sh test)", flush=True)
         return 1
-    return parity.run_programs("drag_and_drop", CASES, "VITRELLE_DND_ONLY")
+    return parity.run_programs("drag_and_drop", CASES, "VITRELLE_DND_ONLY", window_manager=True)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -92,6 +93,8 @@ def command_line(session: xh.XSession, target) -> None:
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     cases = [
         (["--help"], 0, "usage: vitrelle", "stdout"),
+        (["--help"], 0, "A and D step\nsideways; the left and right arrows turn", "stdout"),
+        (["--help"], 0, "F12 saves a\npicture of the view", "stdout"),
         (["--version"], 0, "vitrelle ", "stdout"),
         (["--help", "--bogus"], 0, "config.ini", "stdout"),
         (["--bogus"], 2, "vitrelle: unknown option '--bogus'", "stderr"),
@@ -162,6 +165,51 @@ def backslash_in_directory_name(session: xh.XSession, target) -> None:
     scenarios.expect_escape_ends(session, target, program, window)
 
 
+def started_without_data(session: xh.XSession, target) -> None:
+    """Started in a folder without data, as `./build/vitrelle` from the checkout: the program
+    takes the run folder its build made beside it, with no box before its window."""
+    here = Path(tempfile.mkdtemp(prefix="vitrelle-nodata-"))
+    try:
+        session.mouse_move(512, 384, sync=False)
+        program = session.start([str(xh.linux_exe())], here)
+        window = session.find_window(scenarios.CAPTION, timeout=target.start_timeout, program=program)
+        cwd = Path(os.readlink(f"/proc/{program.pid}/cwd"))
+        if cwd != xh.linux_exe().parent / "run":
+            raise AssertionError(f"the program runs in {cwd}, not in the build's run folder")
+        scenarios.expect_no_box(session)
+        scenarios.expect_escape_ends(session, target, program, window)
+    finally:
+        shutil.rmtree(here, ignore_errors=True)
+
+
+def no_data_anywhere(session: xh.XSession, target) -> None:
+    """A copy of the program with no data beside it, started in a folder without data: one
+    "Error" box, no window and no display-mode switch, exit 1 once it is closed; its text
+    (on standard error where there is no display) names the folder and the file looked for."""
+    root = Path(tempfile.mkdtemp(prefix="vitrelle-nodata-"))
+    try:
+        (root / "program").mkdir()
+        (root / "here").mkdir()
+        exe = root / "program" / "vitrelle"
+        shutil.copy2(xh.linux_exe(), exe)
+        program = session.start([str(exe)], root / "here")
+        box = session.find_message_box("Error", timeout=target.box_timeout, program=program)
+        if session.windows_titled(scenarios.CAPTION):
+            raise AssertionError("a window came beside the box")
+        session.dismiss_message_box(box, how="return")
+        code = program.wait(timeout=10)
+        if code != 1:
+            raise AssertionError(f"exit {code} after the box; output:\n{program.output.text()}")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        done = subprocess.run([str(exe)], cwd=root / "here", env=env, capture_output=True, timeout=20, text=True)
+        want = (f"Error: The program's data was not found: there is no model/teaport.txt in {root / 'here'}, "
+                f"nor beside the program in {root / 'program'}.")
+        if done.returncode != 1 or want not in done.stderr or "fullscreen" in done.stderr:
+            raise AssertionError(f"without a display: exit {done.returncode}, stderr {done.stderr!r}")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
 LINUX_ONLY = [
     ("--help, --version and a wrong option answer without a window", command_line),
     ("no display: 'Unable to create window!' on stderr, exit 1", no_display),
@@ -169,6 +217,8 @@ LINUX_ONLY = [
     ("SIGTERM: the window closes, exit 0", terminate_running),
     ("SIGTERM during a message box: program and box end within 2 s", terminate_during_box),
     ("backslashes in the directory's own name", backslash_in_directory_name),
+    ("started in a folder without data: the build's run folder", started_without_data),
+    ("no data anywhere: one box that says where it looked, exit 1", no_data_anywhere),
 ]
 
 

@@ -76,6 +76,8 @@ class Case:
     prepare: object = None  # prepare(run) before the start: files in run.data, run.reference_data
     programs: tuple[str, ...] = ("linux", "windows")
     box: str | None = None  # the start of the "Vitrelle" box's text that comes before the window
+    pointer: tuple[int, int] | None = None  # where the pointer waits at the start; None: the window's centre
+    box_by: str = "return"  # how the box is closed: "return", or "click" on its OK button
 
 
 # --- the two programs ---------------------------------------------------------------------------
@@ -126,14 +128,15 @@ class Run:
     def start(self) -> None:
         w, h = self.size
         left, top = self.case.place
-        # The pointer waits at the window's centre, as a user's would who clicked the launcher.
-        place_pointer(self.session, left + w // 2, top + h // 2)
+        # The pointer waits at the window's centre, as a user's would who clicked the launcher,
+        # unless the case puts it elsewhere.
+        place_pointer(self.session, *(self.case.pointer or (left + w // 2, top + h // 2)))
         self.process = self.program.launch(self.session, self.data, self.case.args)
         if self.case.box is not None:
             box = self.session.find_message_box("Vitrelle", timeout=self.program.start_timeout, program=self.process)
             if box.text is not None and not box.text.startswith(self.case.box):
                 raise AssertionError(f"{self.program.name}: the box says {box.text!r}")
-            self.session.dismiss_message_box(box, how="return")
+            self.session.dismiss_message_box(box, how=self.case.box_by)
         self.window = self.session.find_window(CAPTION, timeout=self.program.start_timeout, program=self.process)
         self.geometry = self.session.geometry(self.window)
         wait_for_first_frame(self.session, self.geometry.x, self.geometry.y, self.program.start_timeout)
@@ -405,12 +408,13 @@ def resized(run: Run) -> None:
 
 
 def window_off_origin(run: Run) -> None:
-    # The pointer starts at the window's centre, screen (420, 290). The first frame measures it
-    # against the screen point (320, 240): heading -100 div 20 = -5, pitch 50 div 20 = 2, and
-    # puts it there, which is client (220, 190). Every frame puts the cursor there again, and
-    # each time the window gets a mouse move at (220, 190), which turns (320 - 220) div 10 =
-    # +10: the view turns by itself, ten degrees a frame, through exactly these headings.
-    camera = turn(START_CAMERA, [(tdiv(320 - 420, 20), False)], [tdiv(290 - 240, 20)])
+    # The pointer starts at the window's centre, screen (420, 290). The first frame measures
+    # nothing (where the pointer was before the program put it is no move of the user's) and
+    # puts it at the screen point (320, 240), which is client (220, 190). Every frame puts the
+    # cursor there again, and each time the window gets a mouse move at (220, 190), which
+    # turns (320 - 220) div 10 = +10: the view turns by itself, ten degrees a frame, through
+    # exactly these headings.
+    camera = START_CAMERA
     states = []
     for _ in range(36):
         camera = turn(camera, [(tdiv(320 - 220, 10), True)])
@@ -505,6 +509,19 @@ def opened_text(run: Run) -> None:
     model_file_reference(run, run.data / "model" / "sphere.txt", "ball.txt")
 
 
+# Folders named in other scripts than the ANSI code page's (Cyrillic, CJK): Windows takes
+# them through the wide calls, the program's strings being UTF-8.
+CYRILLIC_TEXT = "Модели/шар.txt"
+CJK_GLB = "模型/金字塔.glb"
+
+
+def opened_in_folder(name: str, source) -> object:
+    def prepare(run: Run) -> None:
+        (run.data / name).parent.mkdir(parents=True, exist_ok=True)
+        model_file_reference(run, source(run), name)
+    return prepare
+
+
 def broken_model(run: Run) -> None:
     (run.data / "broken.glb").write_bytes(b"glTF\x02\x00\x00\x00 not really")
 
@@ -540,6 +557,10 @@ CASES = [
     Case("a model text file named on the command line", opened_then_digit, args=("ball.txt",),
          prepare=opened_text),
     Case("a GLB file named on the command line", start_view, args=("my model.glb",), prepare=opened_glb),
+    Case("a model text file in a Cyrillic folder named on the command line", start_view, args=(CYRILLIC_TEXT,),
+         prepare=opened_in_folder(CYRILLIC_TEXT, lambda run: run.data / "model" / "sphere.txt")),
+    Case("a GLB file in a CJK folder named on the command line", start_view, args=(CJK_GLB,),
+         prepare=opened_in_folder(CJK_GLB, lambda run: corpus_file("pyramid_twice.glb"))),
     Case("a file that cannot be shown: the usual start (the window opens first) and the message", start_view, args=("broken.glb",),
          prepare=broken_model, box="Unable to show the model broken.glb:"),
 ]
@@ -562,9 +583,9 @@ def run_case(session: xh.XSession, program: Program, case: Case) -> None:
             set_layout(session, "us")
 
 
-def run_programs(label: str, cases: list[Case], only_variable: str) -> int:
-    """Runs the cases on both programs (or the one the variable names) on one Xvfb, each
-    case on each program in turn; the exit status."""
+def run_programs(label: str, cases: list[Case], only_variable: str, window_manager: bool = False) -> int:
+    """Runs the cases on both programs (or the one the variable names) on one Xvfb (with
+    openbox on it when window_manager), each case on each program in turn; the exit status."""
     programs: list[Program] = []
     only = os.environ.get(only_variable)
     for p, exe in ((Linux(), xh.linux_exe()), (Windows(), xh.windows_exe())):
@@ -583,7 +604,7 @@ def run_programs(label: str, cases: list[Case], only_variable: str) -> int:
     runs = [(f"{case.name} [{p.name}]", (lambda s, p=p, c=case: run_case(s, p, c)))
             for case in cases for p in programs if p.name in case.programs]
     started = time.monotonic()
-    with xh.XSession(label, screen=f"{SCREEN[0]}x{SCREEN[1]}x24") as session:
+    with xh.XSession(label, screen=f"{SCREEN[0]}x{SCREEN[1]}x24", window_manager=window_manager) as session:
         status = xh.run_cases(session, runs, overall_timeout=540.0)
     print(f"{label}: {time.monotonic() - started:.1f} s", flush=True)
     return status

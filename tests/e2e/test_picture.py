@@ -5,7 +5,8 @@ state, at the start view and with the hologram on.
 
 Linux: the folder comes from a user-dirs.dirs of the test's own ($XDG_CONFIG_HOME); the
 names of the coming seconds are taken beforehand, so the picture takes " (2)" and the files
-there keep their bytes. A folder that cannot be written: the HUD's line comes, nothing is
+there keep their bytes; the same again with link() and the no-replace rename failing as on
+a FAT or FUSE stick (tests/tools/no_hard_links.cpp preloaded). A folder that cannot be written: the HUD's line comes, nothing is
 left in the folder, and the frames go on (H still turns the view into the hologram).
 Windows: the Pictures known folder of the throwaway Wine prefix.
 
@@ -124,11 +125,11 @@ def linux_home(root: Path, pictures: str) -> dict[str, str]:
     return {"HOME": str(root / "home"), "XDG_CONFIG_HOME": str(root / "cfg")}
 
 
-def case_linux_saves(session: xh.XSession) -> None:
+def linux_saves(session: xh.XSession, label: str, extra_env: dict[str, str]) -> None:
     root = Path(tempfile.mkdtemp(prefix="vitrelle-picture-"))
     try:
         (root / "home").mkdir()
-        env = linux_home(root, "$HOME/Shots/Vitrelle")
+        env = {**linux_home(root, "$HOME/Shots/Vitrelle"), **extra_env}
         folder = root / "home" / "Shots" / "Vitrelle"
         run = start(session, tp.Linux(), env)
         # Every name of the next minute is taken: the pictures take " (2)" and these keep
@@ -140,7 +141,7 @@ def case_linux_saves(session: xh.XSession) -> None:
             name = time.strftime("Vitrelle %Y-%m-%d %H.%M.%S.png", time.localtime(now + s))
             (folder / name).write_bytes(b"theirs " + name.encode())
             theirs[name] = b"theirs " + name.encode()
-        saved = both_views(session, run, folder, "linux")
+        saved = both_views(session, run, folder, label)
         for path in saved:
             if not path.name.endswith(" (2).png"):
                 raise AssertionError(f"the picture took {path.name!r}, where the plain name was taken")
@@ -150,6 +151,46 @@ def case_linux_saves(session: xh.XSession) -> None:
         leftovers = [p.name for p in folder.iterdir() if not p.name.startswith("Vitrelle ")]
         if leftovers:
             raise AssertionError(f"left in the folder: {leftovers}")
+        run.finish()
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def case_linux_saves(session: xh.XSession) -> None:
+    linux_saves(session, "linux", {})
+
+
+def case_linux_no_hard_links(session: xh.XSession) -> None:
+    """A pictures folder on a file system with neither hard links nor a rename that
+    refuses to replace (preloaded): the names are taken by exclusive creates."""
+    shim = xh.build_dir() / "tests" / "libno_hard_links.so"
+    if not shim.is_file():
+        raise xh.HarnessError(f"{shim} is not built")
+    linux_saves(session, "linux, no hard links", {"LD_PRELOAD": str(shim)})
+
+
+def case_linux_burst(session: xh.XSession) -> None:
+    """F12 pressed five times 30 ms apart: five pictures, each the start view."""
+    root = Path(tempfile.mkdtemp(prefix="vitrelle-picture-"))
+    try:
+        (root / "home").mkdir()
+        folder = root / "home" / "Pictures"
+        run = start(session, tp.Linux(), linux_home(root, "$HOME/Pictures"))
+        run.key(*["F12"] * 5, delay_ms=30)
+        deadline = time.monotonic() + 30
+        while len(list(folder.glob("Vitrelle *.png")) if folder.is_dir() else []) < 5:
+            if time.monotonic() > deadline:
+                got = sorted(p.name for p in folder.glob("*")) if folder.is_dir() else []
+                raise AssertionError(f"five releases of F12 gave {got}")
+            time.sleep(0.1)
+        # No sixth comes later: the line of the last save shows once every save has ended.
+        session.wait_for_screen(lambda s: s if s.count(picture_line(run), lambda p: p == YELLOW) else None,
+                                "the HUD's line after the burst", timeout=10.0)
+        pictures = sorted(folder.glob("Vitrelle *.png"))
+        if len(pictures) != 5:
+            raise AssertionError(f"five releases of F12 gave {[p.name for p in pictures]}")
+        for i, path in enumerate(pictures):
+            check_picture(run, path, tp.START, f"linux, burst picture {i + 1}")
         run.finish()
     finally:
         shutil.rmtree(root, ignore_errors=True)
@@ -219,7 +260,9 @@ def main() -> int:
     cases = []
     if only in (None, "linux"):
         cases += [("linux: F12 saves the view, never over a file", case_linux_saves),
-                  ("linux: a folder that cannot be written", case_linux_unwritable)]
+                  ("linux: the same without hard links", case_linux_no_hard_links),
+                  ("linux: a folder that cannot be written", case_linux_unwritable),
+                  ("linux: five presses 30 ms apart, five pictures", case_linux_burst)]
     if only in (None, "windows"):
         if not xh.windows_exe().is_file():
             print(f"FAIL: {xh.windows_exe()} does not exist", flush=True)

@@ -197,6 +197,23 @@ def pointer_moves(run: Run) -> None:
         camera = states[run.expect_one_of(states, f"pointer moved by ({dx}, {dy})")].camera
 
 
+def focus_elsewhere(run: Run) -> None:
+    # Another workspace takes the keyboard focus; the pointer moves meanwhile. Back on the
+    # program's workspace the pointer enters the window off its centre, at (470, 340): the
+    # first look after the regained focus counts from the point it puts the pointer at and
+    # turns nothing, and neither does the entry's mouse move.
+    run.expect(START, "the pointer at the window's centre")
+    run.session.swaymsg("workspace", "elsewhere")
+    run.session.pointer_by(150, 100)
+    run.session.swaymsg("workspace", "1")
+    run.expect(START, "the focus back, the pointer moved meanwhile")
+    # The look is the program's again: a move turns by the rules.
+    run.session.pointer_by(-60, 0)
+    x = CENTRE[0] - 60
+    run.expect(State(camera=turn(START_CAMERA, [(tdiv(CENTRE[0] - x, 10), True), (tdiv(CENTRE[0] - x, 20), False),
+                                                (0, True)])), "a move after the focus came back")
+
+
 def f12_pictures(run: Run) -> None:
     # HOME is the rig's folder and has no user-dirs.dirs: the pictures go to ~/Pictures,
     # made by the program.
@@ -244,6 +261,7 @@ CASES = [
     Case("H", hologram),
     Case("a pointer move turns by the rules, then stands still", pointer_moves),
     Case("F12 saves the view without the HUD", f12_pictures, kinds=(NATIVE,)),
+    Case("the focus on another workspace and back: no turn", focus_elsewhere, kinds=(NATIVE,)),
     Case("a close request ends with 0", close_request, end="done"),
     Case("the compositor killed: exit 1 within 2 s, a line on stderr", compositor_killed, end="done"),
 ]

@@ -11,7 +11,11 @@ says so and goes on in a window, as on Linux.
 from __future__ import annotations
 
 import os
+import re
+import shutil
 import sys
+import tempfile
+from pathlib import Path
 
 sys.dont_write_bytecode = True  # nothing written next to the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -40,11 +44,37 @@ class WindowsTarget(scenarios.Target):
         session.key("alt+F4", window=window)
 
 
+def no_data_anywhere(session: xh.XSession, target) -> None:
+    """A copy of the exe with no data beside it, started in a folder without data: one "Error"
+    box that names the folder and the file looked for, no window, exit 1 once it is closed."""
+    root = Path(tempfile.mkdtemp(prefix="vitrelle-nodata-"))
+    try:
+        (root / "program").mkdir()
+        (root / "here").mkdir()
+        exe = root / "program" / "vitrelle.exe"
+        shutil.copy2(xh.windows_exe(), exe)
+        program = session.start_wine(exe, root / "here")
+        box = session.find_message_box("Error", timeout=target.box_timeout, program=program)
+        want = (r"The program's data was not found: there is no model\\teaport\.txt in [A-Z]:\\.*\\here, "
+                r"nor beside the program in [A-Z]:\\.*\\program\.\r?\n")
+        if box.text is None or not re.match(want, box.text):
+            raise AssertionError(f"box text {box.text!r}")
+        if session.windows_titled(scenarios.CAPTION):
+            raise AssertionError("a window came beside the box")
+        session.dismiss_message_box(box, how="return")
+        code = program.wait(timeout=target.exit_timeout)
+        if code != 1:
+            raise AssertionError(f"exit {code} after the box")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def main() -> int:
     not_run = xh.windows_exe_not_run("Xvfb", "xdotool", "xwininfo", "import", "convert", "wine", "wineboot", "wineserver")
     if not_run is not None:
         return not_run
-    return scenarios.run(WindowsTarget())
+    return scenarios.run(WindowsTarget(), extra=[
+        ("no data anywhere: one box that says where it looked, exit 1", no_data_anywhere)])
 
 
 if __name__ == "__main__":

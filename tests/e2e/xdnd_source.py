@@ -10,7 +10,11 @@ the window under the pointer answers (copy: it takes the files; none: it does no
 Exit status: 0 when the drop was taken, 1 when the drag failed, 3 when no drag ended
 within the timeout (the script ends itself then too), 2 on a usage error.
 
-usage: xdnd_source.py [--at X,Y] [--size W,H] [--timeout S] FILE...
+With --managed the window is an ordinary one that a window manager places and gives the
+focus to (when it is shown and on a click), as a file manager's is; the report says where
+it stands then.
+
+usage: xdnd_source.py [--at X,Y] [--size W,H] [--timeout S] [--managed] FILE...
 """
 
 from __future__ import annotations
@@ -42,14 +46,17 @@ def main() -> int:
     parser.add_argument("--at", type=pair, default=(0, 0), help="the window's top left corner X,Y")
     parser.add_argument("--size", type=pair, default=(160, 100), help="the window's size W,H")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds until it ends by itself")
+    parser.add_argument("--managed", action="store_true", help="an ordinary window the window manager manages")
     parser.add_argument("files", nargs="+", type=Path)
     args = parser.parse_args()
     uris = [f.resolve().as_uri() for f in args.files]
     status = {"code": 3}
 
-    # An override-redirect window: no window manager moves or decorates it, so it stands
-    # exactly where it was asked to.
-    window = Gtk.Window(type=Gtk.WindowType.POPUP)
+    # Unmanaged, an override-redirect window: no window manager moves or decorates it, so it
+    # stands exactly where it was asked to.
+    window = Gtk.Window(type=Gtk.WindowType.TOPLEVEL if args.managed else Gtk.WindowType.POPUP)
+    if args.managed:
+        window.set_title("xdnd source")
     window.move(*args.at)
     window.set_default_size(*args.size)
     box = Gtk.EventBox()

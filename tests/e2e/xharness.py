@@ -345,11 +345,14 @@ class DisplaySession:
 class XSession(DisplaySession):
     """An Xvfb display with the programs started on it. Use as a context manager."""
 
-    def __init__(self, name: str, screen: str = "1024x768x24") -> None:
+    def __init__(self, name: str, screen: str = "1024x768x24", window_manager: bool = False) -> None:
         super().__init__(name)
         self.screen = screen
         self.display: str | None = None
         self._xvfb: subprocess.Popen | None = None
+        # openbox on the display (click to focus, new windows focused), as a desktop has one.
+        self.window_manager = window_manager
+        self._wm: subprocess.Popen | None = None
         self._wine_prefix: str | None = None
         self._wine_ready = False
         self._last: Program | None = None
@@ -358,6 +361,28 @@ class XSession(DisplaySession):
 
     def open(self) -> None:
         self.start_xvfb()
+        if self.window_manager:
+            self.start_window_manager()
+
+    def start_window_manager(self, timeout: float = 15.0) -> None:
+        """Starts openbox with its default settings and waits until it manages the screen
+        (it names itself on the root window)."""
+        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + timeout
+        while True:
+            done = self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+            if done.returncode == 0 and b"window id" in done.stdout:
+                log(f"openbox manages {self.display}")
+                return
+            if self._wm.poll() is not None or time.monotonic() > deadline:
+                raise HarnessError(f"openbox did not start on {self.display} (exit {self._wm.poll()})")
+            time.sleep(0.1)
+
+    def activate(self, window: int) -> None:
+        """Asks the window manager to give the window the focus, as a click on its task bar
+        entry does (_NET_ACTIVE_WINDOW); waits until it has it."""
+        self.xdotool("windowactivate", "--sync", str(window), timeout=10)
 
     def start_xvfb(self, timeout: float = 15.0) -> str:
         """Starts Xvfb on a display it picks itself, so parallel tests never collide."""
@@ -392,6 +417,9 @@ class XSession(DisplaySession):
             shutil.rmtree(self._wine_prefix, ignore_errors=True)
             self._wine_prefix = None
             self._wine_ready = False
+        if self._wm is not None:
+            stop_process_group(self._wm, "the window manager")
+            self._wm = None
         if self._xvfb is not None:
             stop_process_group(self._xvfb, "the X server")
         self._xvfb = None
@@ -410,6 +438,10 @@ class XSession(DisplaySession):
 
     def xdotool(self, *args: str, check: bool = True, timeout: float = COMMAND_TIMEOUT) -> str:
         return self._run(["xdotool", *args], check=check, timeout=timeout).stdout.decode(errors="replace")
+
+    def xprop(self, *args: str) -> str:
+        """xprop's answer (x11-utils, beside xwininfo); "" when it has none."""
+        return self._run(["xprop", *args], check=False).stdout.decode(errors="replace")
 
     # --- programs ----------------------------------------------------------------------------
 
@@ -514,7 +546,7 @@ class XSession(DisplaySession):
                         field("Height"))
 
     def focus(self, window: int) -> None:
-        # No window manager runs on the display, so focus is set directly (XSetInputFocus).
+        # Set directly (XSetInputFocus), with or without a window manager.
         self.xdotool("windowfocus", "--sync", str(window), timeout=10)
 
     def focused_window(self) -> int | None:

@@ -13,6 +13,10 @@ std::vector<int> displaySwitchRates;
 std::string droppedFile;
 std::deque<plat::Message> queue;
 std::int32_t cursorX = 0, cursorY = 0;
+int cursorPuts = 0;
+bool focused = true, pointerOver = true, canBeSeen = true;
+std::vector<std::uint32_t> waits;
+void (*waitScript)() = nullptr;
 int cursorCount = 0;
 plat::Handle capturedWindow = 0;
 int quitCode = -1;
@@ -40,6 +44,10 @@ void Reset() {
   droppedFile.clear();
   queue.clear();
   cursorX = cursorY = 0;
+  cursorPuts = 0;
+  focused = pointerOver = canBeSeen = true;
+  waits.clear();
+  waitScript = nullptr;
   cursorCount = 0;
   capturedWindow = 0;
   quitCode = -1;
@@ -125,6 +133,7 @@ bool DeleteGlContext(Handle rc) {
 void SwapWindowBuffers(Handle) { calls.emplace_back("SwapWindowBuffers"); }
 void StartTimer(Handle, std::uintptr_t, std::uint32_t) { calls.emplace_back("StartTimer"); }
 void ShowAndActivate(Handle) { calls.emplace_back("ShowAndActivate"); }
+void ReportShownState(std::int32_t, bool, bool, bool) {}
 
 bool PeekNextMessage(Message& msg) {
   if (queue.empty()) return false;
@@ -158,6 +167,17 @@ void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) {
 void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
   cursorX = x;
   cursorY = y;
+  ++cursorPuts;
+}
+
+bool WindowHasFocus(Handle) { return focused; }
+bool PointerOverWindow(Handle) { return pointerOver; }
+bool WindowCanBeSeen(Handle) { return canBeSeen; }
+
+bool WaitForMessage(std::uint32_t milliseconds) {
+  waits.push_back(milliseconds);
+  if (waitScript != nullptr) waitScript();
+  return !queue.empty();
 }
 
 int ShowMouseCursor(bool show) {

@@ -32,6 +32,14 @@ extern std::vector<int> displaySwitchRates;
 extern std::string droppedFile;
 extern std::deque<plat::Message> queue;
 extern std::int32_t cursorX, cursorY;
+// Every SetCursorScreenPos since the reset.
+extern int cursorPuts;
+// What the focus, pointer and visibility questions answer (all true after a reset), and
+// the time of every WaitForMessage in order. A wait runs waitScript first when it is set
+// (it may post what "arrives" meanwhile) and answers whether a message then waits.
+extern bool focused, pointerOver, canBeSeen;
+extern std::vector<std::uint32_t> waits;
+extern void (*waitScript)();
 extern int cursorCount;
 extern plat::Handle capturedWindow;
 extern int quitCode;

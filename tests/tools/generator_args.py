@@ -1,7 +1,7 @@
 """The command line of the test-data generators (make_import_corpus.py, make_seashell.py),
 by the tools' conventions: --help (or -h) prints the usage and what the script writes on
 stdout and exits 0, --version prints the name and the project's version, a usage error
-goes to stderr with the usage line and exits 2, and a failure exits 1 as
+goes to stderr as one line and a pointer to --help and exits 2, and a failure exits 1 as
 "NAME: FILE: message". The one operand is where to write; a name that starts with '-' is
 refused (an unknown option, or a mistyped one, never becomes a folder: write ./-name for
 such a name).
@@ -35,7 +35,7 @@ def output_operand(name: str, synopsis: str, details: str, argv: list[str] | Non
         sys.exit(0)
 
     def usage_error(message: str):
-        sys.stderr.write(f"{name}: {message}\n{synopsis}Try '{name} --help' for more.\n")
+        sys.stderr.write(f"{name}: {message}\nTry '{name} --help' for more.\n")
         sys.exit(EXIT_USAGE)
 
     for a in args:

@@ -1,7 +1,7 @@
 """The command-line conventions of the tools, as one table.
 
 Every tool answers --help on stdout and --version with exit 0, reports a usage error on
-stderr with exit 2 and its usage line, and a failure with exit 1 as "TOOL: FILE: message".
+stderr with exit 2 as one line and a pointer to --help, and a failure with exit 1 as "TOOL: FILE: message".
 The test-data generators of tests/tools follow them too. Each case runs the real binary
 or script in a fresh scratch directory, which must hold nothing afterwards but what the
 case put there and what it says it writes (make-assets once made folders named after its
@@ -56,8 +56,9 @@ def nothing(_: Path) -> None:
     pass
 
 
-def usage(tool: str) -> str:
-    return rf"\A{re.escape(tool)}: .+\n(.*\n)*usage: {re.escape(tool)}"
+def usage(tool: str, command: str | None = None) -> str:
+    """One line that says what is wrong, then one that points to --help: never the help."""
+    return rf"\A{re.escape(tool)}: [^\n]+\nTry '{re.escape(command or tool)} --help' for more\.\n\Z"
 
 
 def help_text(tool: str) -> str:
@@ -87,7 +88,13 @@ CASES += [
     ("vitrelle-model", [], nothing, 2, None, usage("vitrelle-model")),
     ("vitrelle-model", ["frob", "x.txt"], nothing, 2, None, usage("vitrelle-model")),
     ("vitrelle-model", ["check"], nothing, 2, None, usage("vitrelle-model")),
+    ("vitrelle-model", ["import", "--slot", "11"], nothing, 2, None, usage("vitrelle-model", "vitrelle-model import")),
+    ("vitrelle-model", ["import", "a.obj"], nothing, 2, None, usage("vitrelle-model", "vitrelle-model import")),
+    ("vitrelle-model", ["restore", "--all", "--slot", "1"], nothing, 2, None,
+     usage("vitrelle-model", "vitrelle-model restore")),
     ("vitrelle-model", ["check", "--help"], nothing, 0, help_text("vitrelle-model"), None),
+    ("vitrelle-model", ["import", "e.gltf", "o.txt"], write("e.gltf", b""), 1, None,
+     r"\Avitrelle-model: e.gltf: the file is empty\n\Z"),
     ("vitrelle-model", ["check", "--version"], nothing, 0, version("vitrelle-model"), None),
     ("vitrelle-model", ["check", "--", "--help"], nothing, 1, None,
      r"\Avitrelle-model: --help: File not found \(FileIoError\)\n\Z"),

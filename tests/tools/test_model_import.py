@@ -321,7 +321,7 @@ class Usage(Fixture):
                 self.assertEqual(r.returncode, 2)
                 self.assertEqual(r.stdout, "")
                 self.assertTrue(r.stderr.startswith("vitrelle-model: "), r.stderr)
-                self.assertIn("usage: vitrelle-model import INPUT OUTPUT", r.stderr)
+                self.assertTrue(r.stderr.endswith("\nTry 'vitrelle-model import --help' for more.\n"), r.stderr)
                 self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["a.obj"])
         (self.dir / "model").mkdir()
         for args in (["restore"], ["restore", "--slot", "3", "--all"], ["restore", "--slot", "10"],
@@ -329,7 +329,7 @@ class Usage(Fixture):
             with self.subTest(args=args):
                 r = run(args, cwd=self.dir)
                 self.assertEqual((r.returncode, r.stdout), (2, ""))
-                self.assertIn("usage: vitrelle-model restore --slot K", r.stderr)
+                self.assertTrue(r.stderr.endswith("\nTry 'vitrelle-model restore --help' for more.\n"), r.stderr)
 
     def test_help(self):
         for args, fragments in ((["import", "--help"], ["--slot K", "--max-memory SIZE", "-z", "restore"]),

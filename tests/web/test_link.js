@@ -38,6 +38,8 @@ let gone;        // an origin nobody answers at
 let work;
 let glb;
 let ref;
+const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+  'Chrome/120.0.0.0 Mobile Safari/537.36';
 
 // The files below links/ on each server: name -> bytes; "big.glb" says it is TOO_LARGE
 // bytes long and sends a few of them, then nothing more until the page gives up on it;
@@ -170,13 +172,59 @@ test('a link to a GLB shows it in the plate: from the page\'s server, or another
                              ['fetched', 'my model.glb', size, size, true, null], label);
       // The progress line is gone; the key brings the start model back.
       assert.strictEqual(await page.$eval('#link-progress', (e) => e.hidden), true, `${label}: the progress line stays`);
+      // No model button is the current one while the link's model is shown; key 1 marks the teapot's.
+      const current = () => page.$$eval('#controls button[aria-current="true"]', (l) => l.map((b) => b.getAttribute('aria-label')));
+      assert.deepStrictEqual(await current(), [], `${label}: a model button marked current`);
       await page.keyboard.down('Digit1');
       await h.nextFrames(page, 2);
       await page.keyboard.up('Digit1');
       await expectStart(page, `${label}: key 1 after the link`, DATA);
+      assert.deepStrictEqual(await current(), ['Teapot'], `${label}: key 1`);
     } finally {
       await page.close();
     }
+  }
+});
+
+test('on a phone the line on the controls waits while the HUD shows the link\'s import; Help brings it back', async () => {
+  const page = await browser.newPage();
+  try {
+    // Each change of what the frames show, with the line's state right after it.
+    await page.evaluateOnNewDocument(() => {
+      window.seen = [];
+      window.addEventListener('vitrelle-shown', () => window.seen.push({
+        importLine: window.vitrelle.shownState.importLine, hintShown: !document.getElementById('hint').hidden}));
+    });
+    await page.setUserAgent(PHONE_AGENT);
+    await page.bringToFront();
+    await page.setViewport({width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+    await page.goto(`${served.url}?model=links/my%20model.glb`, {waitUntil: 'load'});
+    await h.waitFor(page, () => window.vitrelle && window.vitrelle.shownState.model === -1, 'the linked model in the plate');
+    const seen = await page.evaluate(() => window.seen);
+    assert.ok(seen.some((s) => s.importLine), `the HUD never showed the import line: ${JSON.stringify(seen)}`);
+    assert.deepStrictEqual(seen.filter((s) => s.importLine && s.hintShown), [], 'the line covers the import line');
+    assert.deepStrictEqual(await page.$eval('#hint', (e) => [e.hidden, e.querySelector('#hint-touch').hidden]),
+                           [false, false], 'the line on the controls is not back after the import');
+    // The first touch takes it, Help brings it back, and Help again takes it.
+    const client = await page.createCDPSession();
+    const tap = async (selector) => {
+      const [x, y] = await page.$eval(selector, (e) => {
+        const r = e.getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2];
+      });
+      await client.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x, y, id: 3}]});
+      await client.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    };
+    const hint = () => page.$eval('#hint', (e) => e.hidden ? 'hidden' : 'shown');
+    await tap('#canvas');
+    assert.strictEqual(await hint(), 'hidden');
+    const help = '#controls .actions button:nth-child(2)';
+    await tap(help);
+    assert.deepStrictEqual([await hint(), await page.$eval(help, (b) => b.getAttribute('aria-pressed'))], ['shown', 'true']);
+    await tap(help);
+    assert.deepStrictEqual([await hint(), await page.$eval(help, (b) => b.getAttribute('aria-pressed'))], ['hidden', 'false']);
+  } finally {
+    await page.close();
   }
 });
 
@@ -184,7 +232,8 @@ test('a link that gives no model: the dialog says why, and the start model stays
   const cases = [
     ['a missing file', 'links/missing.glb',
      /^Unable to show the model at http:\/\/127\.0\.0\.1:\d+\/links\/missing\.glb:\nthere is no such file \(HTTP 404\)\.$/],
-    ['a file that is not a model', 'links/notes.txt', /^Unable to show the model notes\.txt:\n./],
+    ['a file that is not a model', 'links/notes.txt',
+     /^Unable to show the model notes\.txt: the file is damaged or cut short\.\nInvalid numeric input\.$/],
     ['a file: link', 'file:///etc/hostname',
      /^Unable to show the model at file:\/\/\/etc\/hostname:\nonly http and https links are fetched, not file links\.$/],
     ['a data: link', 'data:model/gltf-binary;base64,Z2xURg==', /\nonly http and https links are fetched, not data links\.$/],

@@ -16,7 +16,12 @@
 //   frame.
 // - A new build: a server in the middle of its upload (the new list, an old file) is not
 //   kept, the old copy stays whole; the whole new build costs only the changed files, the
-//   page offers it, and the next load runs it.
+//   page offers it; a second page opened meanwhile runs the old build beside it, and the
+//   first page's Reload waits for it to close, then brings the new build, as does a reload
+//   of the only page.
+// - Kept whatever the server answers for the folder's address (a 404 for a page opened as
+//   index.html); two builds served from two folders of one origin keep both copies.
+// - A browser without DecompressionStream is told it is too old, and which versions serve.
 //
 // Environment and exit codes as tests/web/test_page.js. The page folder is copied, so the
 // build's own stays as it is.
@@ -66,15 +71,25 @@ const FIRST_VISIT_BYTES = 3 * 1048576;
 // SLOW_LINK.upTo bytes) until release() sends the rest at once, and those matching `stall`
 // send their first STALL_BYTES and then nothing more, as a link that died. options.gzip: every answer
 // gzipped; options.cacheable: answers the browser's HTTP cache may keep (revalidated before
-// use), as static servers send them. served.log lists every answer: {name, bytes (as sent),
+// use), as static servers send them; options.noFolder: the address of a folder ("/", "/a/")
+// answered 404, as servers that list no folders do; options.root: the folder served (the
+// page folder's copy by default). served.log lists every answer: {name, bytes (as sent),
 // at (ms since the server started)}.
 async function gatedServer(options = {}) {
   const log = [];
   const started = Date.now();
   const gate = {offline: false, slow: null, slowed: [], stall: null};
+  const top = options.root || root;
   const answer = (name, req, res) => {
-    const file = path.join(root, path.normalize(`/${name}`));
-    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return false;
+    if (options.noFolder && new URL(req.url, 'http://x').pathname.endsWith('/')) {
+      log.push({name: new URL(req.url, 'http://x').pathname, bytes: 0, at: Date.now() - started, by: 'folder'});
+      res.writeHead(404, {'Cache-Control': 'no-store'});
+      res.end();
+      return true;
+    }
+    // A folder's address is its index.html.
+    const file = path.join(top, path.normalize(`/${name}${name === '' || name.endsWith('/') ? 'index.html' : ''}`));
+    if (!file.startsWith(top) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return false;
     let body = fs.readFileSync(file);
     const headers = {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
                      'Cache-Control': options.cacheable ? 'no-cache' : 'no-store'};
@@ -92,7 +107,7 @@ async function gatedServer(options = {}) {
     else res.end(body);
     return true;
   };
-  const served = await h.serve(root, {answer});
+  const served = await h.serve(top, {answer});
   served.log = log;
   served.gate = gate;
   const [handler] = served.server.listeners('request');
@@ -142,7 +157,8 @@ test.after(async () => {
 const TYPES = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
                '.css': 'text/css', '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
 
-const version = () => /const VERSION = '([0-9a-f]+)'/.exec(fs.readFileSync(path.join(root, 'vitrelle-sw.js'), 'utf8'))[1];
+const version = (folder = root) =>
+  /const VERSION = '([0-9a-f]+)'/.exec(fs.readFileSync(path.join(folder, 'vitrelle-sw.js'), 'utf8'))[1];
 
 // After a reload that the service worker answers with a refresh (a newer build brought
 // in), the page navigates once more: the program is awaited in whichever page stands.
@@ -195,14 +211,20 @@ async function expectState(page, state, label) {
               `(largest ${got.largest}) from vitrelle-shot at ${JSON.stringify(state)}`);
 }
 
-const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('vitrelle-')).sort());
+// In the page: the versions of the builds the origin's caches keep (a cache's name is
+// "vitrelle-", the version, then the folder it serves) and any other cache by its name,
+// sorted and joined.
+const KEPT = `caches.keys().then((names) => names.map((n) => (/^vitrelle-([0-9a-f]{16})( |$)/.exec(n) || [0, n])[1])
+  .sort().join())`;
+const keptNow = (page) => page.evaluate(KEPT);
 
-// Kept: the service worker controls the page and its cache of this version is complete.
-async function kept(page, expected) {
+// Kept: the service worker controls the page and its cache of this version is complete,
+// the origin keeping no other cache but the builds `others` (versions).
+async function kept(page, expected, others = []) {
   try {
-    await h.waitFor(page, (name) => navigator.serviceWorker.controller !== null &&
-      caches.keys().then((names) => names.length === 1 && names[0] === name), 'the page kept in its cache', 60000,
-    `vitrelle-${expected}`);
+    await h.waitFor(page, `navigator.serviceWorker.controller !== null &&
+      ${KEPT}.then((got) => got === ${JSON.stringify([...others, expected].sort().join())})`,
+    'the page kept in its cache', 60000);
   } catch (e) {
     const seen = await page.evaluate(async () => {
       const r = await navigator.serviceWorker.getRegistration();
@@ -273,7 +295,7 @@ test('a key whose model is still on its way leaves the room running, then shows 
     const e = document.getElementById('arriving');
     return e && !e.hidden && e.textContent;
   }, 'the page to say it is loading');
-  assert.match(said, /^Loading model\/torus_knot\.txt\u2026 \d+\u00a0%$/);
+  assert.match(said, /^Loading the torus knot\u2026 \d+\u00a0%$/);
   // Meanwhile the room runs, with the start model, and the keys work (H, and back).
   const meanwhile = await h.framePacing(page, 3000);
   const rate = (p) => p.program / p.seconds;
@@ -330,9 +352,9 @@ test('a model whose download stalls is given up, the room running; chosen again,
     const v = window.vitrelle;
     if (v.state !== 'running' || v.dialog) return `the run ${v.state}: ${v.dialog || v.errorText}`;
     const e = document.getElementById('arriving');
-    return e && !e.hidden && /^model\/torus_knot\.txt could not/.test(e.textContent) && e.textContent;
+    return e && !e.hidden && /^The torus knot could not/.test(e.textContent) && e.textContent;
   }, 'the page to give the download up', 90000);
-  assert.strictEqual(said, 'model/torus_knot.txt could not be downloaded (no data for 4\u00a0s); ' +
+  assert.strictEqual(said, 'The torus knot could not be downloaded (no data for 4\u00a0s); ' +
                      'the model shown stays. Choose it again to try once more.');
   // The program runs on, drawing the start model; no box, no end.
   await expectState(page, {}, 'the start model after key 5\'s download stalled');
@@ -361,9 +383,10 @@ const buildList = () => {
 };
 const MODEL_TOOL = /^vitrelle-model/;
 
-// A page opened in a browser context of its own (nothing kept, nothing in the HTTP cache).
-async function freshPage(url) {
-  const context = await browser.createBrowserContext();
+// A page opened in a browser context of its own (nothing kept, nothing in the HTTP cache),
+// or in the given one.
+async function freshPage(url, context = null) {
+  context = context || await browser.createBrowserContext();
   const page = await context.newPage();
   page.log = [];
   page.on('console', (m) => page.log.push(m.text()));
@@ -478,9 +501,8 @@ async function firstVisit(update) {
   // The install fails on the old file: its cache goes with it (while it installs, the cache
   // it fills is no kept copy), and the old build stays the only one kept.
   try {
-    await h.waitFor(page, (name) => navigator.serviceWorker.getRegistration().then(async (r) =>
-      !r.installing && !r.waiting && (await caches.keys()).join() === name), 'the failed install to end', 60000,
-    `vitrelle-${first}`);
+    await h.waitFor(page, `navigator.serviceWorker.getRegistration().then(async (r) =>
+      !r.installing && !r.waiting && (await ${KEPT}) === ${JSON.stringify(first)})`, 'the failed install to end', 60000);
   } catch (e) {
     await failing(e.message);
   }
@@ -513,11 +535,102 @@ async function firstVisit(update) {
   `the page's load: ${JSON.stringify(how)}; served ${served.log.map((a) => `${a.name}@${a.at}`).join(' ')}\n${page.log.join('\n')}`);
   assert.strictEqual(times(changed), 1, changed);
 
-  // The next load runs the new build from its kept copy, and only it is kept.
-  await page.reload({waitUntil: 'load'});
+  // A second page opened meanwhile runs the old build too, and the first keeps its build,
+  // its worker and its kept copy: the new build still waits.
+  const standing = (p) => p.evaluate(async () => {
+    const r = await navigator.serviceWorker.getRegistration();
+    return {version: window.vitrelleFiles.version, waiting: !!r.waiting, controlled: !!navigator.serviceWorker.controller};
+  });
+  const other = await freshPage(served.url, page.context);
+  assert.deepStrictEqual(await standing(other), {version: first, waiting: true, controlled: true},
+                         `the second page\n${other.log.join('\n')}`);
+  assert.deepStrictEqual(await standing(page), {version: first, waiting: true, controlled: true}, 'the first page');
+  assert.strictEqual(await keptNow(page), [first, second].sort().join());
+  // Its Reload waits for the other page to close, and says so; then it brings the new build.
+  const reload = () => page.$eval('#new-version button', (b) => b.click());
+  await page.bringToFront();
+  await reload();
+  const told = await h.waitFor(page, () => /close the other pages/.test(document.getElementById('new-version').textContent) &&
+                               document.getElementById('new-version').textContent, 'the line to ask for the other page');
+  assert.strictEqual(told, 'New version: close the other pages of Vitrelle, then Reload');
+  assert.deepStrictEqual(await standing(page), {version: first, waiting: true, controlled: true}, 'Reload beside another page');
+  await other.close();
+  await reload();
   await settled(page);
   await h.waitFor(page, (v) => window.vitrelleFiles.version === v, 'the new build', 30000, second);
   await kept(page, second);
   await expectState(page, {}, 'the start view of the new build');
+
+  // A third build: a reload of the only page brings it in once it is kept.
+  fs.writeFileSync(path.join(root, changed), Buffer.concat([after, Buffer.from('// a third build\n')]));
+  execFileSync('python3', [path.join(h.SOURCE, 'cmake', 'web-page.py'), 'service-worker',
+                           path.join(h.SOURCE, 'src', 'platform', 'web', 'page', 'vitrelle-sw.js'), root]);
+  const third = version();
+  await page.reload({waitUntil: 'load'});
+  await running(page);
+  await h.waitFor(page, () => window.vitrelle.newVersion === true, 'the third build waiting', 60000);
+  await page.reload({waitUntil: 'load'});
+  await settled(page);
+  await h.waitFor(page, (v) => window.vitrelleFiles.version === v, 'the third build', 30000, third);
+  await kept(page, third);
   await page.context.close();
 }
+
+// --- where the page is served from, and by what -------------------------------------------
+
+test('a server that does not answer the folder\'s address: the page opened as index.html is kept', async () => {
+  const served = await gatedServer({noFolder: true});
+  const page = await freshPage(`${served.url}index.html`);
+  // Kept, and nothing else: what the page handed over went with the install.
+  await kept(page, version());
+  assert.ok(served.log.some((a) => a.by === 'folder'), 'the install never asked for the folder\'s address');
+  await page.context.close();
+});
+
+test('two builds served from two folders of one origin keep both copies', async () => {
+  const two = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-web-folders.'));
+  try {
+    fs.cpSync(root, path.join(two, 'a'), {recursive: true});
+    fs.cpSync(root, path.join(two, 'b'), {recursive: true});
+    // b/ holds a later build.
+    const b = path.join(two, 'b');
+    fs.appendFileSync(path.join(b, 'vitrelle-link.js'), '// a later build\n');
+    execFileSync('python3', [path.join(h.SOURCE, 'cmake', 'web-page.py'), 'service-worker',
+                             path.join(h.SOURCE, 'src', 'platform', 'web', 'page', 'vitrelle-sw.js'), b]);
+    const [va, vb] = [version(path.join(two, 'a')), version(b)];
+    assert.notStrictEqual(va, vb);
+    const served = await gatedServer({root: two});
+    const pageA = await freshPage(`${served.url}a/`);
+    await kept(pageA, va);
+    const pageB = await freshPage(`${served.url}b/`, pageA.context);
+    await kept(pageB, vb, [va]);
+    // a/ comes back whole with the network gone.
+    served.gate.offline = true;
+    await pageA.bringToFront();  // a hidden page draws nothing
+    await pageA.reload({waitUntil: 'load'});
+    await running(pageA);
+    assert.strictEqual(await pageA.evaluate(() => window.vitrelleFiles.version), va);
+    assert.strictEqual(await keptNow(pageA), [va, vb].sort().join());
+    await pageA.context.close();
+  } finally {
+    fs.rmSync(two, {recursive: true, force: true});
+  }
+});
+
+test('a browser without DecompressionStream is told it is too old, and which versions serve', async () => {
+  const served = await gatedServer();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => { delete window.DecompressionStream; });
+  await page.goto(served.url, {waitUntil: 'load'});
+  await h.waitFor(page, () => window.vitrelle && window.vitrelle.state === 'ended', 'the page to end');
+  const seen = await page.evaluate(() => ({text: document.getElementById('ended-error').textContent,
+                                           code: document.getElementById('ended-code').textContent}));
+  assert.deepStrictEqual(seen, {
+    text: 'This browser is too old for Vitrelle: it cannot unpack the page\'s data. Vitrelle runs in Chrome or Edge 80 ' +
+          'or newer, Firefox 113 or newer and Safari 16.4 or newer.',
+    code: 'The program did not start.'});
+  // Nothing it cannot unpack is downloaded.
+  assert.deepStrictEqual(served.log.filter((a) => /\.data$/.test(a.name)).map((a) => a.name), []);
+  await context.close();
+});

@@ -273,11 +273,113 @@ async function stillness(page) {
 
 const NOT_A_MODEL = Buffer.from('this is not a model\n');
 
+// The names of the model buttons marked as the current model.
+const currentModels = (page) => page.$$eval('#controls button[aria-current="true"]',
+  (list) => list.map((b) => b.getAttribute('aria-label')));
+
+// The name of the focused element ("picture" for the canvas).
+const focusName = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  return e.id === 'canvas' ? 'picture' : e.getAttribute('aria-label') || e.textContent;
+});
+
+// The page's buttons a user sees, in the page's order, by name.
+const buttonsShown = (page) => page.$$eval('button', (list) => list.filter((b) => b.getClientRects().length > 0)
+  .map((b) => b.getAttribute('aria-label') || b.textContent));
+
+test('Tab and Shift+Tab go round every button and the picture; on the picture the keys stay the program\'s', async () => {
+  const page = await openPage();
+  // (Once the browser offers to install the page its button stands among the others.)
+  await h.waitFor(page, () => window.vitrelle.installOffered, 'the browser\'s offer to install the page');
+  const shown = await buttonsShown(page);
+  assert.deepStrictEqual(shown.filter((n) => n !== 'Share'), ['Open a model', 'Hologram', 'Help', 'Install', 'Save picture']);
+  await page.focus('#canvas');
+  const forward = [];
+  for (let i = 0; i < shown.length; ++i) {
+    await page.keyboard.press('Tab');
+    forward.push(await focusName(page));
+  }
+  assert.deepStrictEqual(forward, shown);
+  const back = [];
+  await page.keyboard.down('Shift');
+  for (let i = 0; i < shown.length; ++i) {
+    await page.keyboard.press('Tab');
+    back.push(await focusName(page));
+  }
+  await page.keyboard.up('Shift');
+  assert.deepStrictEqual(back, [...shown.slice(0, -1).reverse(), 'picture']);
+
+  // The picture has the focus: H and 3 are the program's (no Tab went to it either: the
+  // start view but for them).
+  await press(page, 'KeyH');
+  await press(page, 'Digit3');
+  await expectState(page, {model: 3, hologram: true}, 'H and 3 with the focus on the picture');
+  // A button has it: Enter works the button, and the program's keys still reach it.
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await focusName(page), 'Hologram');
+  await page.keyboard.press('Enter');
+  await press(page, 'Digit5');
+  await expectState(page, {model: 5}, 'Enter on Hologram, then 5');
+  // A box keeps the focus while it is open.
+  await dropFile(page, 'notes.txt', NOT_A_MODEL);
+  await h.waitFor(page, () => window.vitrelle.dialog, 'the box');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'dialog-ok');
+  await page.keyboard.press('Enter');
+  await page.close();
+});
+
+test('the picture is named; Hologram and Help say whether they are on, as the program has them', async () => {
+  const page = await openPage();
+  const picture = await page.accessibility.snapshot({root: await page.$('#canvas')});
+  assert.deepStrictEqual([picture.role, picture.name], ['application', 'Vitrelle: the room, with the model in the plate']);
+  const pressed = () => page.$$eval('#page-bar button[aria-pressed]',
+    (list) => Object.fromEntries(list.map((b) => [b.textContent, b.getAttribute('aria-pressed')])));
+  const expectPressed = (want, what) => h.waitFor(page, (w) => {
+    const got = {};
+    document.querySelectorAll('#page-bar button[aria-pressed]').forEach((b) => { got[b.textContent] = b.getAttribute('aria-pressed'); });
+    return JSON.stringify(got) === JSON.stringify(w);
+  }, what, 10000, want);
+  assert.deepStrictEqual(await pressed(), {Hologram: 'false', Help: 'false'});
+  // By the buttons, by the keys, and by the program's own rule: a key released while H is
+  // held turns the hologram again.
+  await page.click('#page-bar button:nth-child(2)');
+  await expectPressed({Hologram: 'true', Help: 'false'}, 'Hologram on by its button');
+  await page.click('#page-bar button:nth-child(3)');
+  await expectState(page, {hologram: true, help: true}, 'Hologram and Help by their buttons');
+  await expectPressed({Hologram: 'true', Help: 'true'}, 'both on');
+  await press(page, 'F1');
+  await expectPressed({Hologram: 'true', Help: 'false'}, 'Help off by F1');
+  await page.keyboard.down('KeyH');
+  await h.nextFrames(page, 2);
+  await press(page, 'KeyW');
+  await expectPressed({Hologram: 'false', Help: 'false'}, 'W released while H is held');
+  await page.keyboard.up('KeyH');
+  await expectPressed({Hologram: 'true', Help: 'false'}, 'H released');
+  await page.close();
+});
+
+test('"Install" shows where the browser offers to install the page, and asks the browser', async () => {
+  const page = await h.openRunningPage(run, {viewport: {width: SIZE[0], height: SIZE[1]}, before: (p) => p.evaluateOnNewDocument(() => {
+    window.installAsked = 0;
+    const ask = BeforeInstallPromptEvent.prototype.prompt;
+    BeforeInstallPromptEvent.prototype.prompt = function() { ++window.installAsked; return ask.call(this); };
+  })});
+  await h.waitFor(page, () => window.vitrelle.installOffered, 'the browser\'s offer to install the page');
+  const install = '#page-bar button:nth-child(4)';
+  assert.deepStrictEqual(await page.$eval(install, (b) => [b.textContent, b.hidden]), ['Install', false]);
+  await page.click(install);
+  await h.waitFor(page, () => window.installAsked === 1, 'the browser asked');
+  assert.deepStrictEqual(await page.$eval(install, (b) => b.hidden), true, 'the button stays once the browser was asked');
+  await page.close();
+});
+
 test('a box takes its keys: Escape that closes it does not end the program; it names the dropped file', async () => {
   const page = await openPage();
   await dropFile(page, 'notes.txt', NOT_A_MODEL);
   const text = await h.waitFor(page, () => window.vitrelle.dialog, 'the box for the file that is no model');
-  assert.match(text, /^Unable to show the model notes\.txt:\n./);
+  assert.match(text, /^Unable to show the model notes\.txt: the file is damaged or cut short\.\nInvalid numeric input\.$/);
   await page.keyboard.down('Escape');
   await h.waitFor(page, () => !window.vitrelle.dialog, 'the box to close');
   await h.nextFrames(page, 5);
@@ -499,6 +601,36 @@ test('data that cannot load ends the page with the reason: missing, or opened fr
   missing.server.close();
 });
 
+test('a connection lost during the first load says so, and "Try again" loads the page', async () => {
+  // The first package's answer breaks off halfway, as a network that goes away does; once
+  // the user tries again it comes whole.
+  let cut = true;
+  const flaky = await h.serve(h.PAGE, {answer: (name, req, res) => {
+    if (name !== 'vitrelle.data' || !cut) return false;
+    const bytes = fs.readFileSync(path.join(h.PAGE, name));
+    res.writeHead(200, {'Content-Type': 'application/octet-stream', 'Content-Length': String(bytes.length)});
+    res.write(bytes.subarray(0, bytes.length >> 1), () => res.socket.destroy());
+    return true;
+  }});
+  const page = await run.browser.newPage();
+  try {
+    await page.goto(flaky.url, {waitUntil: 'load'});
+    await h.waitFor(page, () => window.vitrelle.state === 'ended', 'the end of the broken load', 30000);
+    const view = await page.evaluate(() => ({
+      error: document.getElementById('ended-error').textContent, button: document.getElementById('restart').textContent,
+      focused: document.activeElement.id, code: document.getElementById('ended-code').textContent}));
+    assert.deepStrictEqual(view, {
+      error: 'The connection was lost while the page was loading. Check the network, then try again.',
+      button: 'Try again', focused: 'restart', code: 'The program did not start.'});
+    cut = false;
+    await Promise.all([page.waitForNavigation({waitUntil: 'load'}), page.keyboard.press('Enter')]);
+    await h.waitFor(page, () => window.vitrelle && window.vitrelle.state === 'running', 'the program after Try again');
+  } finally {
+    await page.close();
+    flaky.server.close();
+  }
+});
+
 test('the ended view: fits 320 px, no old error for a normal end, "Start again" by keyboard', async () => {
   const page = await openPage();
   await page.setViewport({width: 320, height: 480});
@@ -553,18 +685,23 @@ test('a GLB dropped onto the page shows in the plate; a broken one leaves the mo
     const page = await openPage();
     await dropFile(page, 'my model.glb', fs.readFileSync(glb));
     await expectState(page, {}, 'the dropped GLB', ref);
+    // No digit's model is the current one now (the buttons say so).
+    assert.deepStrictEqual(await currentModels(page), []);
 
     // A file no reader takes: the box names it and the reason, and the model stays.
     await dropFile(page, 'broken.glb', Buffer.from('glTF\x02\x00\x00\x00 not really', 'latin1'));
     const text = await h.waitFor(page, () => window.vitrelle.dialog, 'the box for the broken file');
-    assert.match(text, /^Unable to show the model \S*broken\.glb:\n./);
+    assert.match(text, /^Unable to show the model \S*broken\.glb: the file is damaged or cut short\.\nNo reader of \.glb files takes it/);
     assert.strictEqual(await page.$eval('.dialog h2', (e) => e.textContent), 'Vitrelle');
     await page.click('#dialog-ok');
     await expectState(page, {}, 'the dropped GLB after the broken one', ref);
 
+    assert.deepStrictEqual(await currentModels(page), [], 'a broken drop changed the current model');
+
     // Every digit key loads its own model afterwards, key 1 too.
     await press(page, 'Digit1');
     await expectState(page, {}, 'key 1: the teapot again');
+    assert.deepStrictEqual(await currentModels(page), ['Teapot']);
     await page.close();
   } finally {
     fs.rmSync(work, {recursive: true, force: true});

@@ -28,8 +28,9 @@ const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36
 const WINDOW = [1024, 768];  // the page's config.ini
 const DATA = path.join(h.BUILD, 'run');
 const START = h.START_CAMERA;
-const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model', 'Save picture',
-               ...[1, 2, 3, 4, 5, 6, 7, 8, 9, 0].map((n) => `Model ${n}`)];
+const MODELS = ['Teapot', 'Rocket', 'Sphere', 'Star', 'Torus knot', 'Sailboat', 'Globe', 'Hot-air balloon', 'Butterfly',
+                'Potted plant'];
+const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model', 'Save picture', ...MODELS];
 
 const run = h.browserTests(test);
 
@@ -212,12 +213,12 @@ test('the stick: each way of its knob holds its keys, the middle none, a lift le
   await page.close();
 });
 
-test('on a desktop without a touch screen the controls stay hidden and Tab stays the program\'s', async () => {
+test('on a desktop without a touch screen the controls stay hidden and the desktop\'s buttons show', async () => {
   const page = await openPage({width: 1024, height: 768});
   const seen = await page.evaluate(() => ({
     controls: document.getElementById('controls').hidden, stick: document.getElementById('stick').hidden,
-    tab: window.vitrelle.pageKey({key: 'Tab', target: document.getElementById('canvas')})}));
-  assert.deepStrictEqual(seen, {controls: true, stick: true, tab: false});
+    bar: document.getElementById('page-bar').hidden}));
+  assert.deepStrictEqual(seen, {controls: true, stick: true, bar: false});
   await page.close();
 });
 
@@ -234,14 +235,37 @@ test('on a tablet, each button is named, reached by keyboard, and sends what its
     await tap(page, buttonSelector(NAMES.indexOf(name)));
     await h.nextFrames(page, 2);
   };
+  // The toggles say whether they are on, the current model's button is marked: as the
+  // program has them, whichever way they changed.
+  const states = () => page.$$eval('#controls button', (list) => list.filter((b) => !b.hidden && (
+    b.hasAttribute('aria-pressed') || b.hasAttribute('aria-current'))).map((b) =>
+    `${b.getAttribute('aria-label') || b.textContent}: ${b.getAttribute('aria-pressed') || 'current'}`));
+  const expectStates = (want, what) => h.waitFor(page, (w) => {
+    const got = [...document.querySelectorAll('#controls button')].filter((b) => !b.hidden && (
+      b.hasAttribute('aria-pressed') || b.hasAttribute('aria-current'))).map((b) =>
+      `${b.getAttribute('aria-label') || b.textContent}: ${b.getAttribute('aria-pressed') || 'current'}`);
+    return JSON.stringify(got) === JSON.stringify(w);
+  }, what, 10000, want);
+  // (The line on what the controls do shows until the first touch.)
+  assert.deepStrictEqual(await states(), ['Hologram: false', 'Help: true', 'Full screen: false', 'Teapot: current']);
   await press('Hologram');
   await expectState(page, {hologram: true}, 'Hologram');
+  await expectStates(['Hologram: true', 'Help: false', 'Full screen: false', 'Teapot: current'], 'Hologram on');
   await press('Hologram');
+  // Help shows the line on what the controls do, not the keys' help lines.
   await press('Help');
-  await expectState(page, {help: true}, 'Help');
+  assert.strictEqual(await page.$eval('#hint', (e) => e.hidden || e.querySelector('#hint-touch').hidden), false);
+  await expectState(page, {}, 'Help: no help lines of the keys');
   await press('Help');
-  await press('Model 5');
-  await expectState(page, {model: 5}, 'Model 5');
+  assert.strictEqual(await page.$eval('#hint', (e) => e.hidden), true, 'the second Help leaves the line shown');
+  await press('Torus knot');
+  await expectState(page, {model: 5}, 'Torus knot');
+  await expectStates(['Hologram: false', 'Help: false', 'Full screen: false', 'Torus knot: current'], 'the Torus knot current');
+  await page.keyboard.down('Digit2');
+  await h.nextFrames(page, 2);
+  await page.keyboard.up('Digit2');
+  await expectStates(['Hologram: false', 'Help: false', 'Full screen: false', 'Rocket: current'], 'key 2: the Rocket current');
+  await press('Torus knot');
 
   // By keyboard: Tab from the picture reaches the first button, Enter presses it; a key
   // that works no button is still the program's (H turns the hologram off again).
@@ -256,7 +280,7 @@ test('on a tablet, each button is named, reached by keyboard, and sends what its
   await expectState(page, {model: 5}, 'H with the focus on a button');
   await page.keyboard.press('Tab');
   await page.keyboard.press(' ');
-  await expectState(page, {model: 5, help: true}, 'Help by Space');
+  await h.waitFor(page, () => !document.getElementById('hint').hidden, 'the line on the controls by Space on Help', 10000);
 
   // Full screen: the page takes the screen, and gives it back; the button says which.
   const full = (on) => h.waitFor(page, (want) => (document.fullscreenElement !== null) === want &&
@@ -344,7 +368,7 @@ test('a second finger\'s tap works a button or a dialog\'s OK; the stick held th
   const held = () => page.evaluate(() => Object.keys(window.vitrelle.stickKeys).filter((k) => window.vitrelle.stickKeys[k]));
   const knob = () => page.$eval('#stick .knob', (e) => e.style.transform);
   // A finger on the stick's middle (no key) and one on the picture (still): taps on
-  // Hologram and Model 5.
+  // Hologram and the Torus knot (5).
   const middle = {x: stick.x, y: stick.y, id: 2};
   const look = {x: 200, y: 300, id: 3};
   await page.touch('touchStart', [middle, look]);
@@ -357,7 +381,7 @@ test('a second finger\'s tap works a button or a dialog\'s OK; the stick held th
     await page.touch('touchStart', [...fingers, finger]);
     await page.touch('touchEnd', [finger]);
   };
-  await tapWith([middle, look], '#controls button[aria-label="Model 5"]');
+  await tapWith([middle, look], '#controls button[aria-label="Torus knot"]');
   await tapWith([middle, look], '#controls button:first-child');
   await expectState(page, {model: 5, hologram: true}, 'taps with two fingers down');
   await page.touch('touchEnd', [look]);

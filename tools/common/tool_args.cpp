@@ -22,7 +22,7 @@ const char* Version() { return VITRELLE_VERSION; }
 int UsageError(const Info& info, std::string_view message) {
   std::fprintf(stderr, "%s: ", info.name);
   Print(stderr, message);
-  std::fprintf(stderr, "\n%sTry '%s --help' for more.\n", info.synopsis, info.name);
+  std::fprintf(stderr, "\nTry '%s --help' for more.\n", info.command != nullptr ? info.command : info.name);
   return kUsage;
 }
 

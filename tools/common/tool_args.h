@@ -12,12 +12,14 @@ namespace tool {
 
 enum Exit : int { kOk = 0, kFailed = 1, kUsage = 2 };
 
-// What a tool says about itself. synopsis is the "usage: ..." line or lines, repeated with
-// every usage error; details follow it in --help only.
+// What a tool says about itself. synopsis is the "usage: ..." line or lines and details
+// follow it, both in --help only; command is what a usage error's hint puts before
+// --help (a subcommand's own help), nullptr for the tool's name.
 struct Info {
   const char* name;
   const char* synopsis;
   const char* details;
+  const char* command;
 };
 
 // An option of the form --name (a flag) or --name VALUE / --name=VALUE.
@@ -37,7 +39,7 @@ struct Args {
 // a usage error already reported).
 int Parse(const Info& info, int argc, char** argv, std::span<const Option> known, Args& out, int first = 1);
 
-// "TOOL: message", the synopsis and a pointer to --help on stderr; returns kUsage.
+// "TOOL: message" and a line that points to --help on stderr; returns kUsage.
 int UsageError(const Info& info, std::string_view message);
 
 // "TOOL: FILE: message" on stderr (or "TOOL: message" when file is empty).

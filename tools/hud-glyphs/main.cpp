@@ -30,6 +30,7 @@ const tool::Info kInfo = {
     "\n"
     "Exits 0 when the table is written, 1 when no font is found or FILE cannot be written,\n"
     "2 on a usage error.\n",
+    nullptr,
 };
 
 using plat::hudface::Glyph;

@@ -44,6 +44,7 @@ const tool::Info kInfo = {
     "Exits 0 when everything is written, 1 when a file cannot be, 2 on a usage error.\n"
     "  --help     this text\n"
     "  --version  the version\n",
+    nullptr,
 };
 
 }  // namespace

@@ -91,8 +91,8 @@ constexpr std::uint64_t kMinMemory = std::uint64_t{64} << 20;
 // about 6 MB/s, so the largest file the default memory allows has several times its need).
 constexpr double kBaseTimeout = 60, kTimeoutPerMegabyte = 1;
 
-const tool::Info kImportInfo = {kTool, kImportUsage, ""};
-const tool::Info kRestoreInfo = {kTool, kRestoreUsage, ""};
+const tool::Info kImportInfo = {kTool, kImportUsage, "", "vitrelle-model import"};
+const tool::Info kRestoreInfo = {kTool, kRestoreUsage, "", "vitrelle-model restore"};
 
 int UsageError(const std::string& what) { return tool::UsageError(kImportInfo, what); }
 
@@ -458,6 +458,10 @@ std::string ReadAndBake(const ChildRequest& req) {
     if (why.find("Draco mesh compression not supported") != std::string::npos)
       why = "Draco-compressed glTF meshes are not read by this build (the Linux tool reads them)";
     if (MeansNoTriangles(why)) why = kNoTriangles;
+    // Assimp says it has no reader for a file its format's readers all refused: a file
+    // of a format it reads (by its name) is damaged, or not what its name says.
+    if (why.rfind("No suitable reader found", 0) == 0 && !ext.empty() && importer.IsExtensionSupported(("." + ext).c_str()))
+      why = "no reader of ." + ext + " files takes it: it is damaged, or not what its name says";
     return "ER" + (why.empty() ? std::string("not a model file Assimp reads") : why);
   }
   std::string format = ext.empty() ? "model" : ext;
@@ -590,11 +594,16 @@ bool ReadContained(const ChildRequest& req, const ChildLimits& limits, std::stri
 using os::Existing;
 using os::WriteAtomically;
 
+// A UTF-8 name (the tool's strings on every platform) as a path of the system's.
+std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 // A whole file; 0, ENOENT when there is none, or EIO.
 int ReadFile(const std::string& path, std::vector<char>& bytes) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return ENOENT;
-  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::exists(FsPath(path), ec)) return ENOENT;
+  std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) return EIO;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return in.bad() ? EIO : 0;
@@ -611,12 +620,12 @@ std::string SlotFile(int slot) {
 
 bool IsDataDirectory(const std::string& dir) {
   std::error_code ec;
-  return std::filesystem::is_directory(dir + "/model", ec);
+  return std::filesystem::is_directory(FsPath(dir + "/model"), ec);
 }
 
 bool Exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(path, ec);
+  return std::filesystem::exists(FsPath(path), ec);
 }
 
 }  // namespace
@@ -678,8 +687,10 @@ int ImportMain(int argc, char** argv, int first) {
   }
   if (const std::string why = os::CheckInput(req.input); !why.empty()) return Failure(req.input, why);
   std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(req.input, sizeError);
+  const std::uintmax_t size = std::filesystem::file_size(FsPath(req.input), sizeError);
   const double inputSize = sizeError ? 0.0 : static_cast<double>(size);
+  // Each reader words an empty file its own way, some as a format they do not know.
+  if (!sizeError && size == 0) return Failure(req.input, "the file is empty");
 
   ChildLimits limits;
   limits.memory = memory;

@@ -75,7 +75,12 @@ std::uint64_t PhysicalMemory();
 extern const char kReaderChildArgument[];
 bool EnterReaderChild(int& argc, char**& argv);
 
-// The path as Assimp opens it (Windows: from the program's code page to UTF-8).
+// Puts the arguments into argv as UTF-8, the tool's strings everywhere: Windows reads them
+// from the wide command line (argv there holds only what the ANSI code page can); Linux
+// and the web leave them as they are. main() calls it first thing.
+void TakeArgumentsAsUtf8(int& argc, char**& argv);
+
+// The path as Assimp opens it (UTF-8 on every platform).
 std::string ReaderPath(const std::string& path);
 
 // Empty when path is a file that can be opened for reading; otherwise the reason

@@ -113,6 +113,8 @@ void ReportProgress(int percent) {
   WriteAll(gReplyFd, record, sizeof record);  // one write below PIPE_BUF: never split
 }
 
+void TakeArgumentsAsUtf8(int&, char**&) {}
+
 bool EnterReaderChild(int&, char**&) { return false; }
 
 std::string ReaderPath(const std::string& path) { return path; }

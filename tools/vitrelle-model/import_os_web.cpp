@@ -139,6 +139,8 @@ void ReportProgress(int percent) {
   if (gProgress && *gProgress) (*gProgress)(std::clamp(percent, 0, 100));
 }
 
+void TakeArgumentsAsUtf8(int&, char**&) {}
+
 bool EnterReaderChild(int&, char**&) { return false; }
 
 std::string ReaderPath(const std::string& path) { return path; }

@@ -10,6 +10,7 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <psapi.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "import_os.h"
+#include "platform/win32/wide.h"
 
 namespace vmodel::os {
 
@@ -87,7 +89,9 @@ std::string ErrorText(DWORD error) {
 
 std::string LastError(const char* what) { return std::string(what) + ": " + ErrorText(GetLastError()); }
 
-DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+using plat::win32::Wide;
+
+DWORD Attributes(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()); }
 bool IsDirectory(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -233,16 +237,22 @@ std::uint64_t PhysicalMemory() {
   return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
 }
 
-std::string ReaderPath(const std::string& path) {
-  const int wide = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  if (wide <= 0) return path;
-  std::wstring w(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), w.data(), wide);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return path;
-  std::string utf8(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
+std::string ReaderPath(const std::string& path) { return path; }
+
+void TakeArgumentsAsUtf8(int& argc, char**& argv) {
+  static std::vector<std::string> args;
+  static std::vector<char*> pointers;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return;
+  args.clear();
+  for (int i = 0; i < count; ++i) args.push_back(plat::win32::Utf8(wide[i]));
+  LocalFree(wide);
+  pointers.clear();
+  for (std::string& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  argc = count;
+  argv = pointers.data();
 }
 
 ChildOutcome RunContained(const ReaderJob& job, const ChildLimits& childLimits, const ProgressSink& progress) {
@@ -396,7 +406,7 @@ std::string CheckInput(const std::string& path) {
   const DWORD attributes = Attributes(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return ErrorText(GetLastError());
   if (IsDirectory(attributes)) return "is a directory";
-  Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  Handle file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.h == INVALID_HANDLE_VALUE) return ErrorText(GetLastError());
   return "";
@@ -418,7 +428,7 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
                                                                                 GetTickCount() + attempt * 104729u) &
                                                                                0xFFFFFF));
     temp = stem + suffix;
-    file.h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file.h = CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file.h != INVALID_HANDLE_VALUE) break;
     const DWORD error = GetLastError();
     file.h = nullptr;
@@ -443,7 +453,7 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
 
   if (ok && existing == Existing::kRefuse) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails rather than replace a file.
-    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(Wide(temp).c_str(), Wide(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
       const DWORD error = GetLastError();
       ok = false;
       why = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? "exists; use --force to replace it"
@@ -457,8 +467,8 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
       // The first file replaced is kept: an existing NAME.bak stays as it is.
       const std::string backup = path + ".bak";
       if (Attributes(backup) != INVALID_FILE_ATTRIBUTES) {
-      } else if (!CreateHardLinkA(backup.c_str(), path.c_str(), nullptr) &&
-                 !CopyFileA(path.c_str(), backup.c_str(), TRUE)) {
+      } else if (!CreateHardLinkW(Wide(backup).c_str(), Wide(path).c_str(), nullptr) &&
+                 !CopyFileW(Wide(path).c_str(), Wide(backup).c_str(), TRUE)) {
         ok = false;
         why = LastError(("cannot keep the previous file as " + backup).c_str());
       }
@@ -466,12 +476,12 @@ bool WriteAtomically(const std::string& path, const std::string& text, Existing 
     if (ok && IsDirectory(attributes)) {
       ok = false;
       why = std::string("cannot replace: ") + std::strerror(EISDIR);
-    } else if (ok && !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    } else if (ok && !MoveFileExW(Wide(temp).c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       ok = false;
       why = LastError("cannot replace");
     }
   }
-  if (!ok) DeleteFileA(temp.c_str());
+  if (!ok) DeleteFileW(Wide(temp).c_str());
   return ok;
 }
 

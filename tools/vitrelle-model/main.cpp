@@ -34,6 +34,7 @@ const tool::Info kInfo = {
     "usage error.\n"
     "  --help     this text\n"
     "  --version  the version\n",
+    nullptr,
 };
 
 // Loads one file; the path is taken as given (relative to the current directory or
@@ -110,6 +111,7 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vmodel::os::TakeArgumentsAsUtf8(argc, argv);
   vmodel::os::EnterReaderChild(argc, argv);  // Windows: this process is an import's reader
   if (argc < 2 || argv[1][0] == '-') {
     // No command: only --help, --version or a usage error can follow.

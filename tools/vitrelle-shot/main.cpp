@@ -59,6 +59,7 @@ const tool::Info kInfo = {
     "\n"
     "Exits 0 when the picture is written, 1 when a model does not load or the file cannot\n"
     "be written (\"vitrelle-shot: FILE: message\" on stderr), 2 on a usage error.\n",
+    nullptr,
 };
 
 // The models scene set-up loads before any key is pressed.

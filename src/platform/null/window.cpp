@@ -36,6 +36,7 @@ void SwapWindowBuffers(Handle) {}
 
 void StartTimer(Handle, std::uintptr_t, std::uint32_t) {}
 void ShowAndActivate(Handle) {}
+void ReportShownState(std::int32_t, bool, bool, bool) {}
 bool PeekNextMessage(Message&) { return false; }
 void TranslateKeyMessage(const Message&) {}
 LResult DispatchToWindow(const Message&) { return 0; }
@@ -50,6 +51,10 @@ int ShowMouseCursor(bool show) {
 }
 void CaptureMouse(Handle) {}
 void ReleaseMouse() {}
+bool WindowHasFocus(Handle) { return false; }
+bool PointerOverWindow(Handle) { return false; }
+bool WindowCanBeSeen(Handle) { return false; }
+bool WaitForMessage(std::uint32_t) { return false; }
 
 void ShowMessageBox(const char* text, const char* title, std::uint32_t) { std::fprintf(stderr, "%s: %s\n", title, text); }
 

@@ -33,7 +33,9 @@ bool MakeWindow() {
   sdl::State& s = Get();
   s.window = SDL_CreateWindow(s.caption.c_str(), s.x, s.y, s.width, s.height, s.windowFlags);
   if (s.window && s.modeSwitched) SDL_SetWindowDisplayMode(s.window, &s.mode);
+  sdl::SetWindowIcon(s.window);
   if (s.window && s.wayland) sdl::WaylandWindowMade();
+  if (s.window && !s.wayland) sdl::X11WindowMade();
   return s.window != nullptr;
 }
 

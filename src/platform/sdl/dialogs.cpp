@@ -13,6 +13,8 @@ void ShowMessageBox(const char* text, const char* title, std::uint32_t flags) {
   sdl::SetMessageBoxShowing(true);
   const int shown = SDL_ShowSimpleMessageBox(kind, title, text, nullptr);
   sdl::SetMessageBoxShowing(false);
+  // The box had the focus while it was up (with no window manager to move it, too).
+  sdl::Get().focusWent = true;
   if (shown != 0) std::fprintf(stderr, "%s: %s\n", title, text);
 }
 

@@ -7,12 +7,14 @@
 // build takes this file as it is: its POSIX calls reach Emscripten's in-memory file
 // system, where the data package (the run folder) lies at /vitrelle, the current
 // directory at the start.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -122,6 +124,13 @@ bool FileExists(const char* name) {
   return ::stat(NativePath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::int64_t FileSize(const std::string& name) {
+  bool separated = false;
+  struct stat st;
+  if (::stat(SeparatedPath(name, separated).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 bool FileArriving(const std::string& name) {
 #ifdef VITRELLE_WEB_ARRIVALS
   bool separated = false;
@@ -193,18 +202,82 @@ std::string ProgramBesideThisOne(const char* name) {
   return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
 }
 
-std::string CreateTemporaryFile(const char* suffix) {
+namespace {
+
+std::string TemporaryFolder() {
   const char* env = std::getenv("TMPDIR");
   std::string path = (env != nullptr && env[0] != '\0') ? env : "/tmp";
   if (path.back() != '/') path += '/';
-  path += "vitrelle-XXXXXX";
-  path += suffix;
+  return path;
+}
+
+// When the process began, in clock ticks since the boot (/proc/PID/stat's 22nd field):
+// with the process id it names one process, however soon ids come round again. false
+// when there is no such process.
+bool ProcessStart(long pid, unsigned long long& start) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[1024];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  // The name in parentheses may hold spaces and parentheses itself: the fields follow the last ')'.
+  const char* p = std::strrchr(buf, ')');
+  if (p == nullptr) return false;
+  ++p;
+  for (int field = 3; field < 22; ++field) {
+    p = std::strchr(p + 1, ' ');
+    if (p == nullptr) return false;
+  }
+  char* end = nullptr;
+  start = std::strtoull(p + 1, &end, 10);
+  return end != p + 1;
+}
+
+}  // namespace
+
+std::string CreateTemporaryFile(const char* suffix) {
+  // "vitrelle-PID-START-XXXXXX": whose it is, for the next start's clearing up.
+  unsigned long long start = 0;
+  const long pid = static_cast<long>(::getpid());
+  ProcessStart(pid, start);
+  char owner[64];
+  std::snprintf(owner, sizeof owner, "vitrelle-%ld-%llx-", pid, start);
+  std::string path = TemporaryFolder() + owner + "XXXXXX" + suffix;
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   const int fd = ::mkostemps(name.data(), static_cast<int>(std::strlen(suffix)), O_CLOEXEC);
   if (fd < 0) return "";
   ::close(fd);
   return name.data();
+}
+
+void RemoveLeftoverTemporaryFiles() {
+#ifndef __EMSCRIPTEN__  // the page's file system is new with every visit
+  unsigned long long ownStart = 0;
+  if (!ProcessStart(static_cast<long>(::getpid()), ownStart)) return;  // no /proc: no way to tell
+  const std::string folder = TemporaryFolder();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.') ++name;  // the model tool's file beside ours: .vitrelle-...txt.XXXXXX
+    long pid = 0;
+    unsigned long long start = 0;
+    int used = 0;
+    if (std::sscanf(name, "vitrelle-%ld-%llx-%n", &pid, &start, &used) != 2 || used == 0 || pid <= 0) continue;
+    unsigned long long now = 0;
+    if (ProcessStart(pid, now) && now == start) continue;  // its process lives
+    const std::string path = folder + entry->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+    ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+#endif
 }
 
 bool RemoveFile(const std::string& name) { return ::unlink(name.c_str()) == 0; }

@@ -125,7 +125,7 @@ void Translate(const SDL_Event& e) {
         break;
       }
       Get().warpEchoPending = false;
-      if (Get().wayland) sdl::WaylandCursorMoved(e.motion.x, e.motion.y);
+      if (Get().wayland && !sdl::WaylandCursorMoved(e.motion.x, e.motion.y)) break;
       shared::MouseMoved(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -147,6 +147,13 @@ void Translate(const SDL_Event& e) {
         sdl::PushMessage(kWmClose, 0, 0);
       else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         sdl::PushMessage(kWmSize, 0, shared::Coordinates(e.window.data1, e.window.data2));
+      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        Get().focusWent = true;
+      else if (e.window.event == SDL_WINDOWEVENT_ENTER && Get().wayland)
+        sdl::WaylandPointerEntered();
+      break;
+    case SDL_SYSWMEVENT:
+      if (e.syswm.msg != nullptr) sdl::X11Event(*e.syswm.msg);
       break;
     case SDL_QUIT:
       // On X11 a lost display never gets here (window.cpp); the close request that SDL
@@ -236,6 +243,19 @@ void ReleaseMouse() {
   sdl::State& s = Get();
   if (s.sdlReady) SDL_CaptureMouse(SDL_FALSE);
   s.captured = false;
+}
+
+bool WindowHasFocus(Handle wnd) {
+  sdl::State& s = Get();
+  if (wnd != sdl::kWindow || s.window == nullptr) return false;
+  const bool went = s.focusWent;
+  s.focusWent = false;
+  return !went && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+bool PointerOverWindow(Handle wnd) {
+  sdl::State& s = Get();
+  return wnd == sdl::kWindow && s.window != nullptr && SDL_GetMouseFocus() == s.window;
 }
 
 }  // namespace plat

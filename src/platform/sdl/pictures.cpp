@@ -2,10 +2,10 @@
 // user-dirs.dirs under $XDG_CONFIG_HOME, by default ~/.config; else ~/Pictures), the local
 // time, and the PNG written into the folder whole or not at all: a hidden file of its own
 // first, then a hard link under the picture's name, which fails rather than replace a
-// file (a rename that will not replace where the file system has no links).
+// file (where the file system has no links, a rename that will not replace, else the
+// name taken by an exclusive create and the file renamed over it).
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,22 +101,34 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, int& error) {
   return true;
 }
 
+// What link() says on a file system without hard links: FAT and exFAT (EPERM), others
+// (EOPNOTSUPP, ENOSYS), a full link count (EMLINK).
+bool NoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS; }
+
 // Puts the written file under `to` unless a file of that name exists: 0, EEXIST, or
 // another error.
 int PlaceWithoutReplacing(const std::string& from, const std::string& to) {
   if (link(from.c_str(), to.c_str()) == 0) return 0;
   const int linkError = errno;
   if (linkError == EEXIST) return EEXIST;
-  if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != EMLINK && linkError != ENOSYS)
-    return linkError;
-#ifdef SYS_renameat2
+  if (!NoHardLinks(linkError)) return linkError;
+#ifdef RENAME_NOREPLACE
   // No hard links here (FAT, some network file systems): a rename that fails on an
-  // existing name, where the system has one.
-  constexpr unsigned kRenameNoReplace = 1;
-  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameNoReplace) == 0) return 0;
+  // existing name, where the system and the file system have one.
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno == EEXIST) return EEXIST;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
 #endif
-  return linkError;
+  // Neither (a FUSE or FAT stick on an older system): the name is taken by an exclusive
+  // create, and the written file replaces the empty one this made, so that the name holds
+  // either nothing yet or the whole picture.
+  const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  close(fd);
+  if (rename(from.c_str(), to.c_str()) == 0) return 0;
+  const int renameError = errno;
+  unlink(to.c_str());  // the empty file made above
+  return renameError;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 //
 // What this backend does of the seam, and what it knowingly leaves out:
 //  [X] window class: keeps the window procedure; one class at a time. [ ] class name,
-//      class styles, icon and cursor are ignored.
+//      class styles and cursor are ignored; the icon is vitrelle.png beside the program
+//      (or in the current directory), whatever the class names.
 //  [X] window: one borderless window at the given place and size, titled with the
 //      caption; the X window itself is made when the pixel format is chosen (X fixes the
 //      visual then). [ ] window styles and extended styles are ignored; on Wayland the
@@ -31,6 +32,11 @@
 //      Wayland the position is our own, kept from the puts and the motion events, and
 //      a put locks the pointer in the window (wayland.cpp). [ ] Wayland: no capture,
 //      and the pointer cannot be put outside the window.
+//  [X] focus and pointer: SDL's keyboard focus (a loss since the last question, or a
+//      message box, counts), the pointer over the window by SDL's mouse focus.
+//  [X] a window that cannot be seen: hidden or minimised, or on X11 wholly covered
+//      (VisibilityNotify; a compositor says unobscured always). A wait for the next
+//      event, bounded by the timer. [ ] Wayland tells of neither minimising nor covering.
 //  [X] message boxes: SDL's box, shown by a helper process, with the error or the
 //      information icon; without a display the text goes to standard error.
 //      [ ] task modality and the other icons are not told apart.
@@ -46,6 +52,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <csignal>
 #include <string>
@@ -80,6 +87,13 @@ struct State : shared::WindowState {
   // The client point the cursor was last put at, while X has yet to report that jump.
   bool warpEchoPending = false;
   int warpX = 0, warpY = 0;
+  // The keyboard focus went away (or a message box took it) since the program last asked.
+  bool focusWent = false;
+  // Wayland: the pointer has just entered the window; the motion that comes with the entry
+  // is its new place, no move (wayland.cpp).
+  bool waylandEntryPending = false;
+  // X11 says nothing of the window can be seen (another window covers it wholly).
+  bool coveredWholly = false;
   // The termination handlers are in place. The flags they set are not here: a signal
   // handler may touch only volatile sig_atomic_t objects of static storage, so those
   // stay file-level in signals.cpp.
@@ -94,16 +108,28 @@ bool EnsureSdl();
 // at once, without the clean-up that would wait on the dead connection (window.cpp).
 [[noreturn]] void EndForLostDisplay();
 
+// Gives the window the program's icon, vitrelle.png beside the program file (the package,
+// the build tree) or else in the current directory; without one the window has none
+// (window.cpp).
+void SetWindowIcon(SDL_Window* window);
+
 // Native Wayland (wayland.cpp): the window is made (the cursor is taken at its centre); a
 // motion event's client point; the cursor put at a client point; SDL_QUIT came (a lost
 // compositor ends the process, a close request goes on as before).
 void WaylandWindowMade();
-void WaylandCursorMoved(Sint32 x, Sint32 y);
+void WaylandPointerEntered();
+// False for the motion that comes with an entry: the place is taken, no mouse move sent.
+bool WaylandCursorMoved(Sint32 x, Sint32 y);
 void WaylandPutCursor(Sint32 x, Sint32 y);
 void WaylandQuitEvent();
 
 // SDL's waiting events into window messages (input.cpp).
 void PumpEvents();
+
+// X11: the window is made (its visibility is asked for); an X event SDL passed on, which
+// says whether the window is wholly covered (window.cpp).
+void X11WindowMade();
+void X11Event(const SDL_SysWMmsg& msg);
 
 // Termination requests and the message box in front (signals.cpp).
 void InstallSignalHandlers();

@@ -8,7 +8,9 @@
 // sends no motion of its own, and SDL's global mouse state keeps the old place. So on
 // Wayland the cursor's screen position is kept here: the point it was last put at, moved
 // by every motion event since; before the first of either, the window's centre, so that a
-// frame before any pointer event measures no turn. Screen coordinates are the window's
+// frame before any pointer event measures no turn. The pointer entering the window (the
+// focus coming back from another workspace, say) is no move: its motion sends no mouse
+// move, and the look starts again from the point it puts the pointer at. Screen coordinates are the window's
 // client coordinates plus the window's position as SDL gives it (the place the program
 // asked for: Wayland tells a client nothing of where its window is), so the program
 // measures against the same points as on X11.
@@ -54,12 +56,23 @@ void WaylandWindowMade() {
   s.cursorY = top + h / 2;
 }
 
-void WaylandCursorMoved(Sint32 x, Sint32 y) {
+void WaylandPointerEntered() {
+  // The compositor gives the pointer back where it is now, which the program cannot put
+  // anywhere itself: the look starts afresh from there, as after a regained focus.
+  State& s = Get();
+  s.waylandEntryPending = true;
+  s.focusWent = true;
+}
+
+bool WaylandCursorMoved(Sint32 x, Sint32 y) {
   State& s = Get();
   int left, top;
   WindowOrigin(left, top);
   s.cursorX = left + x;
   s.cursorY = top + y;
+  const bool entry = s.waylandEntryPending;
+  s.waylandEntryPending = false;
+  return !entry;
 }
 
 void WaylandPutCursor(Sint32 x, Sint32 y) {

@@ -10,6 +10,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+// The icon's PNG reader, compiled here with its functions kept inside this file.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#pragma GCC diagnostic ignored "-Wcast-qual"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wmissing-declarations"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 #include "platform/sdl/state.h"
 
@@ -38,6 +54,22 @@ void EndForLostDisplay() {
 State& Get() {
   static State state;
   return state;
+}
+
+void SetWindowIcon(SDL_Window* window) {
+  if (window == nullptr) return;
+  for (const std::string& file : {ProgramBesideThisOne("") + "vitrelle.png", std::string("vitrelle.png")}) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
+    if (pixels == nullptr) continue;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+      SDL_SetWindowIcon(window, icon);
+      SDL_FreeSurface(icon);
+    }
+    stbi_image_free(pixels);
+    return;
+  }
 }
 
 }  // namespace sdl
@@ -79,6 +111,25 @@ bool EnsureSdl() {
   SDL_StopTextInput();
   s.sdlReady = true;
   return true;
+}
+
+void X11WindowMade() {
+  State& s = Get();
+  s.coveredWholly = false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(s.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // SDL asks X for no visibility events: add them to what it selects, and have SDL pass
+  // the X events on.
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return;
+  XSelectInput(info.info.x11.display, info.info.x11.window, attributes.your_event_mask | VisibilityChangeMask);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void X11Event(const SDL_SysWMmsg& msg) {
+  if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != VisibilityNotify) return;
+  Get().coveredWholly = msg.msg.x11.event.xvisibility.state == VisibilityFullyObscured;
 }
 
 }  // namespace sdl
@@ -160,7 +211,29 @@ void ShowAndActivate(Handle wnd) {
   SDL_SetWindowInputFocus(s.window);
 }
 
+bool WindowCanBeSeen(Handle wnd) {
+  sdl::State& s = Get();
+  if (wnd != sdl::kWindow || s.window == nullptr) return false;
+  const Uint32 flags = SDL_GetWindowFlags(s.window);
+  return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0 && !s.coveredWholly;
+}
+
+void ReportShownState(std::int32_t, bool, bool, bool) {}  // a desktop window has nothing to show of it
+
 // --- messages (the rest of the queue is shared/messages.cpp) ---------------------
+
+bool WaitForMessage(std::uint32_t milliseconds) {
+  sdl::State& s = Get();
+  if (s.queueCount > 0) return true;
+  if (!s.sdlReady) return false;
+  // The timer's message is made when it is asked for: the wait ends when it falls due.
+  if (s.timerId != 0 && s.windowCreated) {
+    const std::uint32_t left = s.timerDue - SDL_GetTicks();
+    if (static_cast<std::int32_t>(left) <= 0) return true;
+    if (left < milliseconds) milliseconds = left;
+  }
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds)) == 1;
+}
 
 bool PeekNextMessage(Message& msg) {
   sdl::State& s = Get();

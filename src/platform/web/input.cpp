@@ -284,4 +284,9 @@ void CaptureMouse(Handle wnd) {
 
 void ReleaseMouse() { Get().captured = false; }
 
+// The page's cursor moves only with the locked pointer or a finger on the canvas, which
+// the page has only while it has the focus: its look never takes another window's pointer.
+bool WindowHasFocus(Handle wnd) { return wnd == web::kWindow; }
+bool PointerOverWindow(Handle wnd) { return wnd == web::kWindow; }
+
 }  // namespace plat

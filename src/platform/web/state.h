@@ -35,6 +35,8 @@
 //      its moves are not the program's (as a mouse outside the window). The show counter
 //      is kept; at or above 0 the page's pointer shows. Capture is kept as a flag: the
 //      page has the mouse's messages while a button is down anyway.
+//  [X] what the frame shows (the model, the hologram, the help lines, an import's line):
+//      told to the page when it changes, for its buttons' current and pressed states.
 //  [X] message boxes: a dialog on the page, waited for until its OK is pressed.
 //  [X] files: the data package in memory (Emscripten's MEMFS, the run folder at
 //      /vitrelle, the current directory at the start), backslashes as separators, Win32
@@ -70,6 +72,9 @@ struct State : shared::WindowState {
   // the part of it in whole look steps already put on the cursor since it was last put.
   int fingerRestX = 0, fingerRestY = 0;
   int fingerFedX = 0, fingerFedY = 0;
+  // What the frames show as last told to the page (window.cpp); -2: nothing told yet.
+  std::int32_t shownModel = -2;
+  bool shownHologram = false, shownHelp = false, shownImport = false;
 };
 
 State& Get();

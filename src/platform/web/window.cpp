@@ -1,6 +1,7 @@
 // Web backend, window and messages: the canvas as the window, display modes (accepted,
-// nothing changes) and a look at the queue; the window class, the queue, the timer and
-// the default procedure are shared with the Linux backend (shared/messages.cpp).
+// nothing changes), a look at the queue, and what the frames show told to the page; the
+// window class, the queue, the timer and the default procedure are shared with the Linux
+// backend (shared/messages.cpp).
 //
 // Page events join the queue as they are pumped (input.cpp).
 #include <emscripten.h>
@@ -14,6 +15,11 @@ namespace {
 
 EM_JS(int, CanvasWidth, (), { return Module.canvas ? Module.canvas.width : 0; });
 EM_JS(int, CanvasHeight, (), { return Module.canvas ? Module.canvas.height : 0; });
+// The page's buttons follow what the frames show (vitrelle-page.js).
+EM_JS(void, TellPageShown, (int model, int hologram, int help, int importLine), {
+  var hooks = window.vitrelle;
+  if (hooks && hooks.shown) hooks.shown(model, !!hologram, !!help, !!importLine);
+});
 
 }  // namespace
 
@@ -75,6 +81,23 @@ void ShowAndActivate(Handle wnd) {
   EM_ASM({
     if (Module.canvas) Module.canvas.focus();
   });
+}
+
+// A hidden page gets no animation frames, and a swap waits for the next one: the
+// browser itself keeps such a page from drawing, so the canvas counts as seen.
+bool WindowCanBeSeen(Handle wnd) { return wnd == web::kWindow; }
+
+// The page never blocks its thread: a message waits or it does not.
+bool WaitForMessage(std::uint32_t) { return Get().queueCount > 0; }
+
+void ReportShownState(std::int32_t model, bool hologram, bool help, bool importLine) {
+  web::State& s = Get();
+  if (model == s.shownModel && hologram == s.shownHologram && help == s.shownHelp && importLine == s.shownImport) return;
+  s.shownModel = model;
+  s.shownHologram = hologram;
+  s.shownHelp = help;
+  s.shownImport = importLine;
+  web::TellPageShown(model, hologram ? 1 : 0, help ? 1 : 0, importLine ? 1 : 0);
 }
 
 bool PeekNextMessage(Message& msg) {

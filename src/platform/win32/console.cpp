@@ -1,5 +1,5 @@
-// Win32 backend, the command line's answer. The program is a GUI program, so it has no
-// console of its own: standard handles it was given (a redirection, a pipe) are written
+// Win32 backend, the command line: its arguments, read from the wide command line, and its
+// answer. The program is a GUI program, so it has no console of its own: standard handles it was given (a redirection, a pipe) are written
 // to as they are; otherwise, started from a console, it attaches to that console and
 // writes there; started with no console at all (from Explorer, a dropped file), the text
 // comes in a box: the usage with an information icon, an error with an error icon.
@@ -7,8 +7,13 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/wide.h"
 
 namespace plat {
 
@@ -49,6 +54,18 @@ void WriteCommandLineText(const std::string& text, bool isError) {
     }
   }
   ShowMessageBox(text.c_str(), "Vitrelle", isError ? kMbOkIconError : kMbOkIconInformation);
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) args.push_back(win32::Utf8(wide[i]));
+    LocalFree(wide);
+    return args;
+  }
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);  // what the code page kept
+  return args;
 }
 
 }  // namespace plat

@@ -1,47 +1,61 @@
 // Win32 backend, files: the program file's name, the current directory, the file
 // existence test and whole-file reading with the system's own error codes; absolute paths,
-// changing directory, the programs beside this one and temporary files.
+// changing directory, the programs beside this one and temporary files (named after the
+// process that made them, so that a later start clears away those of one killed). Names
+// are UTF-8 here and UTF-16 for the system's wide calls.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/wide.h"
 
 namespace plat {
 
+using win32::Utf8;
+using win32::Wide;
+
 std::string ModuleFileName() {
   // The name is cut short without an error when the buffer is too small: grow and retry.
-  std::string name(MAX_PATH, '\0');
+  std::wstring name(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
     if (n == 0) return "vitrelle.exe";
-    if (n < name.size()) {
+    if (n < name.size() || name.size() >= 32768) {
       name.resize(n);
-      return name;
+      return Utf8(name);
     }
-    if (name.size() >= 32768) return name;
     name.resize(name.size() * 2);
   }
 }
 
 std::string CurrentDirectory() {
-  DWORD needed = GetCurrentDirectoryA(0, nullptr);  // counts the terminating zero
+  DWORD needed = GetCurrentDirectoryW(0, nullptr);  // counts the terminating zero
   if (needed == 0) return ".";
-  std::string dir(needed, '\0');
-  DWORD n = GetCurrentDirectoryA(needed, dir.data());
+  std::wstring dir(needed, L'\0');
+  DWORD n = GetCurrentDirectoryW(needed, dir.data());
   if (n == 0 || n >= needed) return ".";
   dir.resize(n);
-  return dir;
+  return Utf8(dir);
 }
 
 bool FileExists(const char* name) {
   if (name == nullptr) return false;
-  DWORD attributes = GetFileAttributesA(name);
+  DWORD attributes = GetFileAttributesW(Wide(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::int64_t FileSize(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Wide(name).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return -1;
+  return static_cast<std::int64_t>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
 bool FileArriving(const std::string&) { return false; }  // a file here is there or not
@@ -49,7 +63,7 @@ bool FileArriving(const std::string&) { return false; }  // a file here is there
 int ReadWholeFile(const std::string& name, std::vector<char>& contents) {
   contents.clear();
   // A directory cannot be opened without FILE_FLAG_BACKUP_SEMANTICS: access denied (5).
-  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
@@ -76,21 +90,22 @@ int ReadWholeFile(const std::string& name, std::vector<char>& contents) {
 
 std::string AbsolutePath(const std::string& name) {
   if (name.empty()) return "";
-  DWORD needed = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+  const std::wstring wide = Wide(name);
+  DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return "";
-  std::string full(needed, '\0');
-  DWORD n = GetFullPathNameA(name.c_str(), needed, full.data(), nullptr);
+  std::wstring full(needed, L'\0');
+  DWORD n = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
   if (n == 0 || n >= needed) return "";
   full.resize(n);
-  return full;
+  return Utf8(full);
 }
 
 bool DirectoryExists(const std::string& name) {
-  DWORD attributes = GetFileAttributesA(name.c_str());
+  DWORD attributes = GetFileAttributesW(Wide(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool ChangeCurrentDirectory(const std::string& dir) { return SetCurrentDirectoryA(dir.c_str()) != 0; }
+bool ChangeCurrentDirectory(const std::string& dir) { return SetCurrentDirectoryW(Wide(dir).c_str()) != 0; }
 
 std::string ProgramBesideThisOne(const char* name) {
   const std::string self = ModuleFileName();
@@ -100,26 +115,83 @@ std::string ProgramBesideThisOne(const char* name) {
   return path;
 }
 
+namespace {
+
+std::wstring TemporaryFolder() {
+  wchar_t dir[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, dir);
+  if (n == 0 || n > MAX_PATH) return std::wstring();
+  return std::wstring(dir, n);
+}
+
+// When the process began: with its id it names one process, however soon ids come round
+// again. false when it cannot be learned.
+bool ProcessStart(HANDLE process, unsigned long long& start) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return false;
+  start = (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  return true;
+}
+
+// Whether the process of that id and start still runs; one that cannot be looked at
+// (another user's) counts as running.
+bool ProcessLives(unsigned long pid, unsigned long long start) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  unsigned long long began = 0;
+  DWORD code = 0;
+  const bool lives = ProcessStart(process, began) && began == start && GetExitCodeProcess(process, &code) &&
+                     code == STILL_ACTIVE;
+  CloseHandle(process);
+  return lives;
+}
+
+}  // namespace
+
 std::string CreateTemporaryFile(const char* suffix) {
-  char dir[MAX_PATH + 1];
-  DWORD n = GetTempPathA(sizeof dir, dir);
-  if (n == 0 || n > MAX_PATH) return "";
-  // A name no other file has, made by creating it (CREATE_NEW fails on a name in use).
+  const std::wstring dir = TemporaryFolder();
+  if (dir.empty()) return "";
+  // "vitrelle-PID-START-XXXXXXXX": whose it is, for the next start's clearing up; a name no
+  // other file has, made by creating it (CREATE_NEW fails on a name in use).
+  unsigned long long start = 0;
+  ProcessStart(GetCurrentProcess(), start);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char unique[32];
-    wsprintfA(unique, "vitrelle-%08lx%04x", static_cast<unsigned long>(GetTickCount() ^ GetCurrentProcessId()),
-              static_cast<unsigned>(attempt * 7919u + GetCurrentThreadId()) & 0xFFFFu);
-    std::string path = std::string(dir) + unique + suffix;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    wchar_t unique[80];
+    wsprintfW(unique, L"vitrelle-%lu-%08lx%08lx-%08lx", static_cast<unsigned long>(GetCurrentProcessId()),
+              static_cast<unsigned long>(start >> 32), static_cast<unsigned long>(start & 0xFFFFFFFFu),
+              static_cast<unsigned long>(GetTickCount() * 2654435761u + attempt * 7919u + GetCurrentThreadId()));
+    const std::wstring path = dir + unique + Wide(suffix);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       CloseHandle(file);
-      return path;
+      return Utf8(path);
     }
     if (GetLastError() != ERROR_FILE_EXISTS) return "";
   }
   return "";
 }
 
-bool RemoveFile(const std::string& name) { return DeleteFileA(name.c_str()) != 0; }
+void RemoveLeftoverTemporaryFiles() {
+  const std::wstring dir = TemporaryFolder();
+  if (dir.empty()) return;
+  // Ours, and the model tool's hidden file beside ours (.vitrelle-...txt.XXXXXX).
+  for (const wchar_t* pattern : {L"vitrelle-*", L".vitrelle-*"}) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((dir + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      const wchar_t* name = found.cFileName[0] == L'.' ? found.cFileName + 1 : found.cFileName;
+      unsigned long pid = 0, high = 0, low = 0;
+      int used = 0;
+      if (swscanf(name, L"vitrelle-%lu-%8lx%8lx-%n", &pid, &high, &low, &used) != 3 || used == 0) continue;
+      if (ProcessLives(pid, (static_cast<unsigned long long>(high) << 32) | low)) continue;
+      DeleteFileW((dir + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+}
+
+bool RemoveFile(const std::string& name) { return DeleteFileW(Wide(name).c_str()) != 0; }
 
 }  // namespace plat

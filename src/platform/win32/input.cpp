@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/state.h"
+#include "platform/win32/wide.h"
 
 namespace plat {
 
@@ -22,18 +23,31 @@ void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) {
 
 void SetCursorScreenPos(std::int32_t x, std::int32_t y) { SetCursorPos(x, y); }
 
+bool WindowHasFocus(Handle wnd) {
+  win32::State& s = win32::Get();
+  const bool went = s.focusWent;
+  s.focusWent = false;
+  return !went && GetFocus() == reinterpret_cast<HWND>(wnd);
+}
+
+bool PointerOverWindow(Handle wnd) {
+  POINT p{0, 0};
+  if (!GetCursorPos(&p)) return false;
+  return WindowFromPoint(p) == reinterpret_cast<HWND>(wnd);
+}
+
 std::string DroppedFileName(WParam drop) {
   HDROP handle = reinterpret_cast<HDROP>(drop);
   if (handle == nullptr) return "";
-  std::string name;
-  const UINT length = DragQueryFileA(handle, 0, nullptr, 0);
+  std::wstring name;
+  const UINT length = DragQueryFileW(handle, 0, nullptr, 0);
   if (length > 0) {
     name.resize(length + 1);
-    const UINT got = DragQueryFileA(handle, 0, name.data(), length + 1);
+    const UINT got = DragQueryFileW(handle, 0, name.data(), length + 1);
     name.resize(got);
   }
   DragFinish(handle);
-  return name;
+  return win32::Utf8(name);
 }
 
 int ShowMouseCursor(bool show) { return ShowCursor(show ? TRUE : FALSE); }

@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/shared/jobs.h"
+#include "platform/win32/wide.h"
 
 namespace plat {
 
@@ -78,7 +79,7 @@ bool Drain(HANDLE pipe, std::string& text) {
 // refuses one (the tools then run without it, as before).
 HANDLE ToolJob() {
   static const HANDLE job = [] {
-    HANDLE h = CreateJobObjectA(nullptr, nullptr);
+    HANDLE h = CreateJobObjectW(nullptr, nullptr);
     if (h == nullptr) return h;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -116,20 +117,20 @@ Handle StartProgram(const std::string& program, const std::vector<std::string>& 
     return 0;
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr);
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nul;
   startup.hStdOutput = nul;
   startup.hStdError = writeEnd;
   PROCESS_INFORMATION info{};
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
+  std::wstring line = win32::Wide(commandLine);
+  line.push_back(L'\0');
   // Suspended until it is in the job: it has no moment in which it could outlive the program.
-  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+  const BOOL started = CreateProcessW(win32::Wide(program).c_str(), line.data(), nullptr, nullptr, TRUE,
                                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &info);
   const DWORD error = GetLastError();
   CloseHandle(writeEnd);

@@ -43,6 +43,7 @@ void KeepError(std::exception_ptr error) {
 }
 
 LRESULT CALLBACK WindowProcThunk(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KILLFOCUS) win32::Get().focusWent = true;
   const WindowProc proc = win32::Get().programProc;
   if (proc == nullptr) return DefWindowProcA(wnd, message, wParam, lParam);
   try {
@@ -69,7 +70,9 @@ std::uint16_t RegisterWindowClass(const char* className, WindowProc proc, Handle
   wc.cbClsExtra = 0;
   wc.cbWndExtra = 0;
   wc.hInstance = reinterpret_cast<HINSTANCE>(instance);
-  wc.hIcon = nullptr;
+  // The exe's own icon resource (vitrelle.rc): the taskbar and Alt+Tab show it (the
+  // system's blank one for a program built without it).
+  wc.hIcon = LoadIconA(wc.hInstance, MAKEINTRESOURCEA(1));
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = nullptr;
   wc.lpszMenuName = nullptr;
@@ -112,8 +115,11 @@ void RestoreDisplayMode() {
 
 Handle CreatePopupWindow(std::uint32_t exStyle, const char* className, const char* caption,
                          std::uint32_t style, int x, int y, int width, int height, Handle instance) {
-  HWND wnd = CreateWindowExA(exStyle, className, caption, style, x, y, width, height, nullptr, nullptr,
-                             reinterpret_cast<HINSTANCE>(instance), nullptr);
+  // A popup may still be minimised like any program's window (from the task bar, or by a
+  // window manager under Wine, which minimises only a window that says it can be); the box
+  // adds nothing to be seen, as the window has no caption.
+  HWND wnd = CreateWindowExA(exStyle, className, caption, style | WS_MINIMIZEBOX, x, y, width, height, nullptr,
+                             nullptr, reinterpret_cast<HINSTANCE>(instance), nullptr);
   RethrowPendingError();
   // Files dragged from Explorer onto the window arrive as WM_DROPFILES.
   if (wnd != nullptr) DragAcceptFiles(wnd, TRUE);
@@ -138,6 +144,27 @@ void ShowAndActivate(Handle wnd) {
   SetFocus(Wnd(wnd));
   RethrowPendingError();
 }
+
+bool WindowCanBeSeen(Handle wnd) {
+  HWND w = Wnd(wnd);
+  if (!IsWindowVisible(w) || IsIconic(w)) return false;
+  // The clip box of the window's own device context is empty when other windows cover
+  // all of it (a desktop that composes windows keeps the whole of it).
+  HDC dc = GetDC(w);
+  if (dc == nullptr) return true;
+  RECT box;
+  const int region = GetClipBox(dc, &box);
+  ReleaseDC(w, dc);
+  return region != NULLREGION;
+}
+
+bool WaitForMessage(std::uint32_t milliseconds) {
+  // The timer's WM_TIMER wakes it too: it counts as input waiting.
+  const DWORD woke = MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  return woke == WAIT_OBJECT_0;
+}
+
+void ReportShownState(std::int32_t, bool, bool, bool) {}  // a desktop window has nothing to show of it
 
 bool PeekNextMessage(Message& msg) {
   MSG m;

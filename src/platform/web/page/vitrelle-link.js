@@ -10,10 +10,15 @@
 // being copied. A file chosen or dropped meanwhile wins: the download stops, and the chosen
 // file is shown at once.
 //
+// The link's model stays the plate's until a newer choice: a file chosen or dropped, or a
+// model key (the program then asks whether that model's file is on its way); a page's
+// shared address names the link only while it is the plate's (onPlate, and choice the
+// page's count of choices, hooks.filesChosen, when it was handed on).
+//
 // Test hook: window.vitrelle.link = {url, name, state ("fetching", "fetched", "failed" or
 // "given up" for a newer choice),
 // received, total (bytes; total null when the server does not say), error, handed (true
-// once handed to the program)}.
+// once handed to the program), onPlate, choice}.
 'use strict';
 (function() {
   var Module = window.Module;
@@ -45,7 +50,7 @@
   var DEVICE_LIMIT = navigator.deviceMemory > 0 ? navigator.deviceMemory * 1024 * 1024 * 1024 / 4 : Infinity;
   var STALL_MS = 60000;
   var link = hooks.link = {url: value, name: null, state: 'fetching', received: 0, total: null, error: null,
-              handed: false};
+              handed: false, onPlate: false, choice: 0};
   var say = hooks.statusLine('link-progress', 'top');
   // Stops the download for a newer choice (handFiles calls it).
   var giveUp = new AbortController();
@@ -219,6 +224,16 @@
       return;
     }
     link.handed = true;
-    hooks.handFiles(files, stop);
+    hooks.handFiles(files.then(function(list) {
+      link.onPlate = true;
+      return list;
+    }), stop);
+    link.choice = hooks.filesChosen;
   });
+  // A model key's choice: the program asks whether its file is still on its way.
+  var arriving = Module.vitrelleArriving;
+  Module.vitrelleArriving = function(path, asking) {
+    if (asking) link.onPlate = false;
+    return arriving ? arriving(path, asking) : false;
+  };
 })();

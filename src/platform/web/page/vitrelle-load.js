@@ -15,11 +15,22 @@
 // window.vitrelle.fetched (name: Uint8Array) until the offline copy has taken them
 // (vitrelle-offline.js). window.vitrelle.unpack(bytes) is the unpacking, for tests, and
 // window.vitrelle.numbersText(bytes, size) a model text's from its numbers.
+//
+// A browser without DecompressionStream (Safari before 16.4, Firefox before 113, Chrome
+// before 80) cannot unpack either: the page says so and which versions it needs, and
+// downloads nothing more.
 'use strict';
 (function() {
   var Module = window.Module;
   var hooks = window.vitrelle;
   if (!Module || !hooks) return;
+  var TOO_OLD = 'This browser is too old for Vitrelle: it cannot unpack the page\'s data. Vitrelle runs in ' +
+      'Chrome or Edge 80 or newer, Firefox 113 or newer and Safari 16.4 or newer.';
+  if (typeof DecompressionStream !== 'function') {
+    console.warn('The page could not load: the browser has no DecompressionStream');
+    if (hooks.end) hooks.end(null, TOO_OLD);
+    return;
+  }
   var listed = (window.vitrelleFiles || {}).files || {};
   var $ = function(id) { return document.getElementById(id); };
   var files = ['vitrelle-program.data', 'vitrelle.data'];
@@ -45,8 +56,20 @@
 
   // The file's bytes, counted as they come. The size is the build list's (what the stream
   // gives, whatever the transfer's encoding), or the response's own when it is not encoded.
+  // A fetch or a read that the network broke off (no answer, or an answer cut short) is
+  // a lost connection, which a retry may mend; an answer the server refused is not.
+  function lost(e) {
+    var error = new Error(e && e.message || String(e));
+    error.connectionLost = true;
+    return error;
+  }
   async function download(name) {
-    var response = await fetch(name, {credentials: 'same-origin'});
+    var response;
+    try {
+      response = await fetch(name, {credentials: 'same-origin'});
+    } catch (e) {
+      throw lost(e);
+    }
     if (!response.ok) throw new Error(name + ': HTTP ' + response.status);
     var length = Number(response.headers.get('Content-Length'));
     if (!totals[name] && !response.headers.get('Content-Encoding') && length > 0) totals[name] = length;
@@ -54,7 +77,12 @@
     var reader = response.body.getReader();
     received[name] = 0;
     for (;;) {
-      var chunk = await reader.read();
+      var chunk;
+      try {
+        chunk = await reader.read();
+      } catch (e) {
+        throw lost(e);
+      }
       if (chunk.done) break;
       chunks.push(chunk.value);
       received[name] += chunk.value.length;
@@ -233,7 +261,7 @@
 
   function failed(e) {
     console.warn('The page could not load: ' + (e && e.message || e));
-    if (hooks.end) hooks.end(null, hooks.NO_DATA);
+    if (hooks.end) hooks.end(null, e && e.connectionLost ? hooks.CONNECTION_LOST : hooks.NO_DATA);
   }
 
   files.forEach(function(f) { totals[f] = listed[f] ? listed[f].size : 0; });

@@ -99,7 +99,7 @@
     if (!m.pending.has(full)) return false;
     m.asked.set(full, hooks.frames);
     named = full;
-    say('Loading ' + full.slice(ROOT.length + 1) + '\u2026' + percent());
+    say('Loading ' + hooks.fileTitle(full.slice(ROOT.length + 1)) + '\u2026' + percent());
     return true;
   };
 
@@ -115,9 +115,10 @@
     m.asked.clear();
     hooks.arriving = 0;
     hooks.moreError = why;
-    var waited = named && m.told.has(named) ? named.slice(ROOT.length + 1) : null;
+    var waited = named && m.told.has(named) ? hooks.fileTitle(named.slice(ROOT.length + 1)) : null;
     named = null;
-    say(waited ? waited + ' could not be downloaded (' + why + '); the model shown stays. Choose it again to try once more.'
+    say(waited ? waited.charAt(0).toUpperCase() + waited.slice(1) + ' could not be downloaded (' + why +
+                 '); the model shown stays. Choose it again to try once more.'
                : 'The other models could not be downloaded (' + why + '); choosing one tries again.');
   }
 
@@ -237,7 +238,8 @@
     }
   }
 
-  var HANDED = 'vitrelle-handed';
+  // The caches of this folder's build (vitrelle-sw.js names them so).
+  var HANDED = 'vitrelle-handed ' + new URL('./', location.href).pathname;
   var build = window.vitrelleFiles || {version: '', files: {}};
 
   async function sha256(bytes) {
@@ -276,7 +278,9 @@
       button.textContent = 'Reload';
       button.addEventListener('click', function() {
         reloading = true;
-        if (registration.waiting) registration.waiting.postMessage('activate');
+        // The new build came in already (the browser brought it): the reload runs it.
+        if (!registration.waiting) return location.reload();
+        registration.waiting.postMessage('activate');
         // The new build comes in only when no other page of this one is open.
         setTimeout(function() {
           if (registration.waiting) line.firstChild.textContent = 'New version: close the other pages of Vitrelle, then ';

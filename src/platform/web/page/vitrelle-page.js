@@ -5,8 +5,15 @@
 // first one takes the start view's picture away),
 // exitCode, errorText (the last error box's text, or why the program stopped), hint
 // ("touch" or "mouse": the line on how to start that is shown), dialog
-// (the text of an open dialog) and lastDrop (the folder and files of the last drop handed
-// to the program, and its model file).
+// (the text of an open dialog), lastDrop (the folder and files of the last drop handed
+// to the program, and its model file), shownState (what the frames show, as the program
+// tells it: {model, hologram, help, importLine}) and installOffered (true while the
+// browser offers to install the page).
+//
+// The desktop page's buttons (Open a model, Hologram, Help, and Install where the browser
+// offers it) stand in the upper right corner; Tab and Shift+Tab go from the picture to
+// every button and back, and every key but Tab stays the program's while the picture has
+// the focus (hooks.pageKey).
 //
 // Query parameters: arg=VALUE (repeatable) is a command-line argument of the program;
 // remove=PATH (repeatable) deletes a file of the data folder before the start, for
@@ -34,6 +41,23 @@
     }
   });
   var NO_DATA = 'the data could not be loaded: serve this folder over http';
+  var CONNECTION_LOST = 'The connection was lost while the page was loading. Check the network, then try again.';
+
+  // The ten models of the digit keys, in the keys' order, by the names the page gives them.
+  hooks.MODELS = [
+    {key: 1, name: 'Teapot', file: 'model/teaport.txt'}, {key: 2, name: 'Rocket', file: 'model/sprite.txt'},
+    {key: 3, name: 'Sphere', file: 'model/sphere.txt'}, {key: 4, name: 'Star', file: 'model/zvesa.txt'},
+    {key: 5, name: 'Torus knot', file: 'model/torus_knot.txt'}, {key: 6, name: 'Sailboat', file: 'model/aka.txt'},
+    {key: 7, name: 'Globe', file: 'model/aug.txt'}, {key: 8, name: 'Hot-air balloon', file: 'model/contr.txt'},
+    {key: 9, name: 'Butterfly', file: 'model/butterfly.txt'}, {key: 0, name: 'Potted plant', file: 'model/plant.txt'}
+  ];
+  // A file of the run folder as the page names it to the user: a model by its name.
+  hooks.fileTitle = function(path) {
+    for (var i = 0; i < hooks.MODELS.length; ++i) {
+      if (hooks.MODELS[i].file === path) return 'the ' + hooks.MODELS[i].name.toLowerCase();
+    }
+    return path;
+  };
 
   // Why the run ended is said only for a run that failed (an error box dismissed earlier
   // in a run that then ends normally is not the reason it ended); a run that never
@@ -54,12 +78,15 @@
     $('ended-error').hidden = !reason;
     $('ended-code').textContent = !started && code === null ? 'The program did not start.'
         : 'Exit code ' + code + (code === 0 ? ' (a normal end).' : '.');
+    // A load the network broke off is tried again; a run that ended starts again.
+    $('restart').textContent = why === CONNECTION_LOST ? 'Try again' : 'Start again';
     $('ended').hidden = false;
     canvas.style.cursor = 'default';
     $('restart').focus();
   }
   hooks.end = ended;
   hooks.NO_DATA = NO_DATA;
+  hooks.CONNECTION_LOST = CONNECTION_LOST;
 
   // A line of news over the picture (a status for screen readers), made when first said,
   // in the stack of such lines at the page's foot, at its "top" or "bottom": say(text)
@@ -89,19 +116,56 @@
   };
 
   $('restart').addEventListener('click', function() { location.reload(); });
-  // The line on how to start speaks to the device in hand: a finger (a coarse pointer;
-  // vitrelle-touch.js hides it at the first touch), or a mouse and keys. hooks.hint says which.
+  // The line on how to start speaks to the device in hand: a finger (a coarse pointer), or
+  // a mouse and keys; hooks.hint says which. It shows while the program runs, until the
+  // captured pointer (the mouse's) or the first touch (vitrelle-touch.js: hooks.setHint)
+  // takes it away; the touch screen's Help brings it back. The touch line stands at the top,
+  // under the HUD's first lines, so it waits while the HUD shows a model import's line
+  // there (a link's model, a drop), which it would cover.
   var coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  var hintWanted = true;
+  function updateHint() {
+    var locked = !!document.pointerLockElement && document.pointerLockElement === canvas;
+    var inTheWay = hooks.hint === 'touch' && hooks.shownState.importLine;
+    $('hint').hidden = !(hooks.state === 'running' && hintWanted && !locked && !inTheWay);
+  }
+  // (A screen found to take touch, at its first touch, gets the touch line from then on:
+  // vitrelle-touch.js marks the page "touch".)
   function chooseHint() {
-    hooks.hint = coarse && coarse.matches ? 'touch' : 'mouse';
+    hooks.hint = coarse && coarse.matches || document.documentElement.classList.contains('touch') ? 'touch' : 'mouse';
     $('hint-touch').hidden = hooks.hint !== 'touch';
     $('hint-mouse').hidden = hooks.hint === 'touch';
+    updateHint();
   }
+  hooks.shownState = {model: 1, hologram: false, help: false, importLine: false};
+  hooks.hintWanted = function() { return hintWanted; };
+  hooks.setHint = function(on) {
+    hintWanted = !!on;
+    updateHint();
+    window.dispatchEvent(new Event('vitrelle-shown'));
+  };
   chooseHint();
   if (coarse && coarse.addEventListener) coarse.addEventListener('change', chooseHint);
-  document.addEventListener('pointerlockchange', function() {
-    if (hooks.state === 'running') $('hint').hidden = document.pointerLockElement === canvas;
-  });
+  new MutationObserver(chooseHint).observe(document.documentElement, {attributes: true, attributeFilter: ['class']});
+  document.addEventListener('pointerlockchange', updateHint);
+
+  // What the frames show, told by the program when it changes (platform/web/window.cpp);
+  // the page's buttons follow it on "vitrelle-shown".
+  hooks.shown = function(model, hologram, help, importLine) {
+    hooks.shownState = {model: model, hologram: hologram, help: help, importLine: importLine};
+    updateHint();
+    window.dispatchEvent(new Event('vitrelle-shown'));
+  };
+
+  // The page's own keys: Tab and Shift+Tab go from control to control (the picture among
+  // them) wherever the focus is; Enter and Space work the control that has the focus. Every
+  // other key is the program's, wherever the focus is.
+  hooks.pageKey = function(e) {
+    if (e.key === 'Tab') return true;
+    var t = e.target;
+    var onControl = !!t && t !== canvas && typeof t.closest === 'function' && !!t.closest('button, input, a[href]');
+    return onControl && (e.key === 'Enter' || e.key === ' ');
+  };
 
   // --- buttons ----------------------------------------------------------------------
   // hooks.onPress(button, action): the page's buttons act on a click (the mouse, or Enter
@@ -131,6 +195,108 @@
       action(e);
     });
   };
+
+  // A key pressed and let go for the program, as a button sends it: the program acts on
+  // the release, as it does for the key.
+  hooks.tapKey = function(code) {
+    if (!hooks.sendKey) return;
+    hooks.sendKey(code, true);
+    hooks.sendKey(code, false);
+  };
+
+  // --- choosing a model file ----------------------------------------------------------
+  // What the web model tool reads (its importers), the program's own model text, and what
+  // a model refers to (buffers, materials, pictures). hooks.chooseModel() opens the
+  // browser's file chooser; the files chosen go to the program as a dropped model does.
+  var FORMATS = ['.txt', '.3d', '.3ds', '.3mf', '.ac', '.ac3d', '.acc', '.amf', '.ase', '.ask', '.assbin', '.b3d',
+                 '.blend', '.bvh', '.cob', '.scn', '.dae', '.zae', '.csm', '.dxf', '.fbx', '.gltf', '.glb', '.hmp',
+                 '.ifc', '.ifczip', '.iqm', '.irr', '.irrmesh', '.lwo', '.lxo', '.lws', '.mot', '.md2', '.md3',
+                 '.md5mesh', '.mdc', '.mdl', '.pmx', '.ms3d', '.ndo', '.nff', '.enff', '.obj', '.off', '.xml',
+                 '.ogex', '.ply', '.pk3', '.q3o', '.q3s', '.raw', '.sib', '.smd', '.vta', '.stl', '.ter', '.x',
+                 '.x3d', '.x3db', '.xgl', '.zgl',
+                 '.bin', '.mtl', '.png', '.jpg', '.jpeg', '.bmp', '.tga', '.dds', '.ktx', '.ktx2', '.webp', '.gif',
+                 '.tif', '.tiff', '.hdr', '.exr', '.psd'];
+  var chooser = document.createElement('input');
+  chooser.type = 'file';
+  chooser.multiple = true;
+  chooser.accept = FORMATS.join(',');
+  chooser.hidden = true;
+  chooser.id = 'model-file';
+  document.body.appendChild(chooser);
+  chooser.addEventListener('change', function() {
+    var files = Array.prototype.slice.call(chooser.files || []);
+    chooser.value = '';
+    if (files.length > 0) hooks.handFiles(hooks.readFiles(files));
+  });
+  hooks.chooseModel = function() { chooser.click(); };
+
+  // --- installing -------------------------------------------------------------------
+  // Where the browser offers to install the page, an "Install" button (the desktop bar's,
+  // and the touch screen's in its line on how to start) asks it to; once asked, or once
+  // installed, the buttons go until the browser offers it again.
+  var offer = null;
+  var installButtons = [];
+  hooks.installOffered = false;
+  function showInstall() {
+    hooks.installOffered = offer !== null;
+    installButtons.forEach(function(b) { b.hidden = offer === null; });
+  }
+  window.addEventListener('beforeinstallprompt', function(e) {
+    e.preventDefault();  // the page's button asks, not the browser's own bar
+    offer = e;
+    showInstall();
+  });
+  window.addEventListener('appinstalled', function() {
+    offer = null;
+    showInstall();
+  });
+  hooks.installButton = function(b) {
+    installButtons.push(b);
+    hooks.onPress(b, function() {
+      var asked = offer;
+      offer = null;
+      showInstall();
+      if (asked) asked.prompt();
+    });
+    showInstall();
+  };
+
+  // --- the desktop page's buttons ---------------------------------------------------
+  // Open a model, Hologram, Help and Install, in the upper right corner above the picture
+  // buttons, while the program runs on a page without the touch screen's controls. The
+  // toggles say whether they are on (aria-pressed), as the program tells it.
+  var bar = document.createElement('div');
+  bar.id = 'page-bar';
+  bar.setAttribute('role', 'toolbar');
+  bar.setAttribute('aria-label', 'Vitrelle');
+  bar.hidden = true;
+  function barButton(label, action) {
+    var b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = label;
+    bar.appendChild(b);
+    if (action) hooks.onPress(b, action);
+    return b;
+  }
+  barButton('Open a model', function() { hooks.chooseModel(); });
+  var barHologram = barButton('Hologram', function() { hooks.tapKey('KeyH'); });
+  var barHelp = barButton('Help', function() { hooks.tapKey('F1'); });
+  hooks.installButton(barButton('Install', null));
+  hooks.installButton($('install-touch'));
+  document.body.appendChild(bar);
+  function barShown() {
+    barHologram.setAttribute('aria-pressed', String(!!hooks.shownState.hologram));
+    barHelp.setAttribute('aria-pressed', String(!!hooks.shownState.help));
+  }
+  barShown();
+  window.addEventListener('vitrelle-shown', barShown);
+  function updateBar() {
+    var running = hooks.state === 'running' && $('loading').hidden && $('ended').hidden;
+    bar.hidden = !running || document.documentElement.classList.contains('touch');
+  }
+  new MutationObserver(updateBar).observe($('loading'), {attributes: true, attributeFilter: ['hidden']});
+  new MutationObserver(updateBar).observe($('ended'), {attributes: true, attributeFilter: ['hidden']});
+  new MutationObserver(updateBar).observe(document.documentElement, {attributes: true, attributeFilter: ['class']});
 
   // --- dialogs ----------------------------------------------------------------------
   // A dialog on the page: a title, the text, an OK button (id "dialog-ok"); the promise
@@ -182,6 +348,10 @@
         if (e.key === 'Enter' || e.key === 'Escape' || e.key === ' ') {
           e.preventDefault();
           close();
+        } else if (e.key === 'Tab') {
+          // The focus stays in the box while it is open: OK is its only control.
+          e.preventDefault();
+          ok.focus();
         }
       };
       hooks.onPress(ok, close);
@@ -333,7 +503,7 @@
       });
       hooks.state = 'running';
       $('loading').hidden = true;
-      $('hint').hidden = false;
+      updateHint();
       canvas.focus();
       Module.vitrelleStart(Module.arguments);
     },

@@ -4,9 +4,12 @@
 // hooks.takePicture (platform/web/pictures.cpp). Here they become a PNG (a canvas's toBlob,
 // the browser's own encoder) under the program's name for it, "Vitrelle YYYY-MM-DD
 // HH.MM.SS.png", and go to a download, or to the share sheet with the title "Vitrelle" and
-// the page's address (with its ?model= when the model came from a link). Share shows only
-// where the browser can share a PNG file (navigator.canShare); a share the user cancels is
-// not an error. F12 pressed on the page saves, where the browser lets the page have it.
+// the page's address (with its ?model= while the plate shows the model a link named). Share
+// shows only where the browser can share a PNG file (navigator.canShare); a share the user
+// cancels is not an error. The program learns how a share ended once the sheet has closed
+// (hooks.shareOutcome, asked by platform/web/pictures.cpp): its HUD says "shared" only then,
+// nothing for a cancel, and why for a failure. F12 pressed on the page saves, where the
+// browser lets the page have it.
 //
 // Test hook: window.vitrelle.pictures = {saved: [names], shared: [names], cancelled (count),
 // error (why the last share failed)}.
@@ -17,6 +20,19 @@
   var $ = function(id) { return document.getElementById(id); };
   var record = hooks.pictures = {saved: [], shared: [], cancelled: 0, error: ''};
   var purpose = 'save';
+  // The open share's end for the program: -1 while the sheet is open (or no share is), 0
+  // shared, 1 cancelled, 2 + the reason it failed (platform.h's ShareFailure: 0 another, 1
+  // not allowed, 2 the picture refused, 3 the picture not made). Told once.
+  var outcome = -1;
+  hooks.shareOutcome = function() {
+    var told = outcome;
+    outcome = -1;
+    return told;
+  };
+  var failure = function(e) {
+    var name = e && e.name;
+    return name === 'NotAllowedError' ? 1 : name === 'DataError' || name === 'TypeError' ? 2 : 0;
+  };
   var say = hooks.statusLine ? hooks.statusLine('picture-status', 'top') : function() {};
 
   function canShareFiles() {
@@ -30,7 +46,9 @@
 
   function address() {
     var link = hooks.link;
-    var model = link && link.state === 'fetched' ? '?' + new URLSearchParams({model: link.url}) : '';
+    // The link's model only while it is the plate's (vitrelle-link.js).
+    var onPlate = link && link.state === 'fetched' && link.onPlate && link.choice === hooks.filesChosen;
+    var model = onPlate ? '?' + new URLSearchParams({model: link.url}) : '';
     return location.origin + location.pathname + model;
   }
 
@@ -51,11 +69,14 @@
     var file = new File([blob], name, {type: 'image/png'});
     navigator.share({files: [file], title: 'Vitrelle', url: address()}).then(function() {
       record.shared.push(name);
+      outcome = 0;
     }, function(e) {
       if (e && e.name === 'AbortError') {
         record.cancelled++;
+        outcome = 1;
         return;
       }
+      outcome = 2 + failure(e);
       record.error = (e && e.message) || String(e);
       say('The picture could not be shared (' + record.error + ').');
       setTimeout(function() { say(''); }, 5000);
@@ -77,7 +98,10 @@
       for (var i = 3; i < image.data.length; i += 4) image.data[i] = 255;
       context.putImageData(image, 0, 0);
       canvas.toBlob(function(blob) {
-        if (!blob) return say('The picture could not be made.');
+        if (!blob) {
+          if (how === 'share') outcome = 2 + 3;
+          return say('The picture could not be made.');
+        }
         if (how === 'share') share(blob, name); else download(blob, name);
       }, 'image/png');
     }, 0);

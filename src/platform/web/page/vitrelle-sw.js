@@ -5,23 +5,30 @@
 // installs beside the old one.
 //
 // Each file is downloaded once. Installing takes a file from what is already kept (the
-// bytes the page fetched on its first visit, handed over in the cache "vitrelle-handed",
-// or an older build's cache holding the same bytes), and only what is not kept yet from
-// the server (through the browser's HTTP cache first, which holds what the page loaded
-// itself). Every file's bytes are checked against the list: a file of another build (a
+// bytes the page fetched on its first visit, handed over in the cache "vitrelle-handed
+// SCOPE", or an older build's cache holding the same bytes), and only what is not kept yet
+// from the server (through the browser's HTTP cache first, which holds what the page
+// loaded itself). Every file's bytes are checked against the list: a file of another build (a
 // server in the middle of an upload) fails the install, which is tried again at the next
 // visit, so a kept copy is one build whole, never a mix of two.
 //
 // The first build kept takes over at once, and serves a running page only if that page
-// loaded this same build (it says so). A newer build waits until no page of the old one is open, or until the page
-// asks for it ("activate", after its line "new version: reload"); a reload of the only
-// open page brings it in first. So a running page never changes version.
+// loaded this same build (it says so). A newer build waits until no page of the old one is
+// open: a page opened meanwhile runs the old build too, and the new one comes in with a
+// reload of the last page of the old one, or when that page asks for it ("activate", its
+// button Reload). So a running page never changes version.
+//
+// The caches are this scope's (the folder the page is served from): each name ends with
+// a space and the scope's path, so that builds served from two folders of one origin keep
+// their copies side by side; a build deletes only its own scope's older copies.
 'use strict';
 const VERSION = '@VERSION@';
 const FILES = @FILES@;
-const CACHE = 'vitrelle-' + VERSION;
 const PREFIX = 'vitrelle-';
-const HANDED = 'vitrelle-handed';
+const SCOPE = new URL(self.registration.scope).pathname;
+const OF_SCOPE = ' ' + SCOPE;
+const CACHE = PREFIX + VERSION + OF_SCOPE;
+const HANDED = PREFIX + 'handed' + OF_SCOPE;
 const HASH_HEADER = 'X-Vitrelle-SHA256';
 const TYPES = {
   html: 'text/html; charset=utf-8', js: 'text/javascript', css: 'text/css', wasm: 'application/wasm',
@@ -63,7 +70,11 @@ async function download(name, want) {
       : [[name, 'force-cache'], [name, 'no-cache']];
   for (const [url, mode] of tries) {
     const response = await fetch(url, {cache: mode});
-    if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+    // (A server that does not answer the folder's address may still answer index.html.)
+    if (!response.ok) {
+      last = `${name}: HTTP ${response.status}`;
+      continue;
+    }
     const bytes = await response.arrayBuffer();
     const hash = await sha256(bytes);
     if (hash === want.sha256) return bytes;
@@ -91,8 +102,10 @@ self.addEventListener('install', (event) => {
     // The first build kept serves the next visit at once; a newer one waits (see above).
     if (!self.registration.active) await self.skipWaiting();
   })().catch(async (e) => {
-    // Nothing half-kept stays: the next visit starts this build again from what is kept.
+    // Nothing half-kept stays: the next visit starts this build again from what is kept
+    // (and hands over again what it fetched).
     await caches.delete(CACHE);
+    await caches.delete(HANDED);
     throw e;
   }));
 });
@@ -101,10 +114,23 @@ self.addEventListener('install', (event) => {
 // is kept, if it loaded this same build.
 let claimAsked = false;
 
+// Whether a cache is an older copy of this scope: one named for it, or one of a build that
+// named its caches without a scope and kept only files of this folder.
+async function olderOfScope(name) {
+  if (!name.startsWith(PREFIX) || name === CACHE) return false;
+  if (name.endsWith(OF_SCOPE)) return true;
+  if (name.includes(' ')) return false;
+  const kept = await (await caches.open(name)).keys();
+  return kept.every((r) => {
+    const path = new URL(r.url).pathname;
+    return path.startsWith(SCOPE) && !path.slice(SCOPE.length).includes('/');
+  });
+}
+
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (name.startsWith(PREFIX) && name !== CACHE) await caches.delete(name);
+      if (await olderOfScope(name)) await caches.delete(name);
     }
     if (claimAsked) await self.clients.claim();
   })());
@@ -112,12 +138,17 @@ self.addEventListener('activate', (event) => {
 
 // The pages of this origin's scope that are open now, served by any build.
 const openPages = () => self.clients.matchAll({type: 'window', includeUncontrolled: true});
+// Whether no page is open but those leaving (their ids).
+const noPageBut = async (leaving) => (await openPages()).every((page) => leaving.includes(page.id));
 
 self.addEventListener('message', (event) => {
-  if (event.data === 'activate') {
-    // Only for the last open page, which reloads: another page open would change version.
-    event.waitUntil(openPages().then((open) => (open.length <= 1 ? self.skipWaiting() : undefined)));
-  } else if (event.data && event.data.claim === VERSION) {
+  const data = event.data;
+  if (data === 'activate' || (data && data.activate)) {
+    // Only when no other page is open than the one asking, which reloads then, or the one
+    // reloading (the old build's worker asks for it): another open page would change version.
+    const leaving = [...((data && data.leaving) || []), ...(event.source && event.source.id ? [event.source.id] : [])];
+    event.waitUntil(noPageBut(leaving).then((alone) => (alone ? self.skipWaiting() : undefined)));
+  } else if (data && data.claim === VERSION) {
     claimAsked = true;
     // Only an active worker can claim; one still installing claims when it activates.
     event.waitUntil(self.clients.claim().catch(() => {}));
@@ -139,10 +170,14 @@ self.addEventListener('fetch', (event) => {
   const name = keyOf(new URL(request.url));
   if (name === null || !Object.prototype.hasOwnProperty.call(FILES, name)) return;
   event.respondWith((async () => {
-    // A newer build waiting and no other page of this one open: the reload brings it in.
+    // A newer build waiting and no page open but the one this navigation replaces (a
+    // reload names the page it comes from; a page opened from the address bar, a bookmark
+    // or another site names none): the reload brings it in. (The page this navigation makes is leaving too: it is the
+    // refresh below.)
     if (request.mode === 'navigate' && self.registration.waiting) {
-      if ((await openPages()).length <= 1) {
-        self.registration.waiting.postMessage('activate');
+      const leaving = [event.clientId, event.resultingClientId].filter(Boolean);
+      if (await noPageBut(leaving)) {
+        self.registration.waiting.postMessage({activate: true, leaving});
         return new Response('<!doctype html><meta http-equiv="refresh" content="0">',
                             {headers: {'Content-Type': TYPES.html, 'Cache-Control': 'no-store'}});
       }

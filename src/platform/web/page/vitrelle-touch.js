@@ -3,9 +3,11 @@
 // program's own mouse look turns the view. The stick in the lower left corner walks: its
 // knob pushed up, down, left or right holds W, S, A or D for the program (so walking is
 // the keys' walking), and it works with a second finger looking at the same time. The
-// buttons send what their keys send (Hologram: H, Help: F1, Model 1 ... Model 0: the
-// digits); Full screen asks the browser for it; Open a model chooses files (a model and
-// what it refers to), which go to the program as a dropped model does.
+// buttons send what their keys send (Hologram: H; the models, each named after its model,
+// the current one marked: the digits); Help shows the line on what the controls do (and
+// brings it back after the first touch took it); Full screen asks the browser for it; Open
+// a model chooses files (a model and what it refers to), which go to the program as a
+// dropped model does.
 //
 // The controls show on a touch screen (a coarse pointer, or the first touch) while the
 // program runs. They are buttons: Tab from the picture reaches them, Enter and Space press
@@ -18,17 +20,6 @@
   var $ = function(id) { return document.getElementById(id); };
   var canvas = $('canvas');
   var root = document.documentElement;
-
-  // What the web model tool reads (its importers), the program's own model text, and what
-  // a model refers to (buffers, materials, pictures).
-  var FORMATS = ['.txt', '.3d', '.3ds', '.3mf', '.ac', '.ac3d', '.acc', '.amf', '.ase', '.ask', '.assbin', '.b3d',
-                 '.blend', '.bvh', '.cob', '.scn', '.dae', '.zae', '.csm', '.dxf', '.fbx', '.gltf', '.glb', '.hmp',
-                 '.ifc', '.ifczip', '.iqm', '.irr', '.irrmesh', '.lwo', '.lxo', '.lws', '.mot', '.md2', '.md3',
-                 '.md5mesh', '.mdc', '.mdl', '.pmx', '.ms3d', '.ndo', '.nff', '.enff', '.obj', '.off', '.xml',
-                 '.ogex', '.ply', '.pk3', '.q3o', '.q3s', '.raw', '.sib', '.smd', '.vta', '.stl', '.ter', '.x',
-                 '.x3d', '.x3db', '.xgl', '.zgl',
-                 '.bin', '.mtl', '.png', '.jpg', '.jpeg', '.bmp', '.tga', '.dds', '.ktx', '.ktx2', '.webp', '.gif',
-                 '.tif', '.tiff', '.hdr', '.exr', '.psd'];
 
   function element(tag, attributes, parent) {
     var e = document.createElement(tag);
@@ -48,17 +39,26 @@
     hooks.onPress(b, action);
     return b;
   }
-  // A key pressed and let go: the program acts on the release, as it does for the key.
-  function tap(code) {
-    return function() {
-      if (!hooks.sendKey) return;
-      hooks.sendKey(code, true);
-      hooks.sendKey(code, false);
-    };
+  function tap(code) { return function() { hooks.tapKey(code); }; }
+  var hologram = button(actions, 'Hologram', 'Hologram', tap('KeyH'));
+  var help = button(actions, 'Help', 'Help', function() { hooks.setHint(!hooks.hintWanted()); });
+  // Each model's button shows its digit and is named after its model.
+  var modelButtons = hooks.MODELS.map(function(m) {
+    var b = button(models, String(m.key), m.name, tap('Digit' + m.key));
+    b.title = m.name + ' (' + m.key + ')';
+    b.setAttribute('aria-keyshortcuts', String(m.key));
+    return b;
+  });
+  function shown() {
+    hologram.setAttribute('aria-pressed', String(!!hooks.shownState.hologram));
+    help.setAttribute('aria-pressed', String(hooks.hintWanted()));
+    hooks.MODELS.forEach(function(m, i) {
+      if (m.key === hooks.shownState.model) modelButtons[i].setAttribute('aria-current', 'true');
+      else modelButtons[i].removeAttribute('aria-current');
+    });
   }
-  button(actions, 'Hologram', 'Hologram', tap('KeyH'));
-  button(actions, 'Help', 'Help', tap('F1'));
-  [1, 2, 3, 4, 5, 6, 7, 8, 9, 0].forEach(function(n) { button(models, String(n), 'Model ' + n, tap('Digit' + n)); });
+  shown();
+  window.addEventListener('vitrelle-shown', shown);
 
   var fullScreen = button(actions, 'Full screen', 'Full screen', function() {
     var request = root.requestFullscreen || root.webkitRequestFullscreen;
@@ -78,22 +78,7 @@
   document.addEventListener('fullscreenchange', fullScreenChanged);
   document.addEventListener('webkitfullscreenchange', fullScreenChanged);
 
-  var chooser = element('input', {type: 'file', multiple: '', accept: FORMATS.join(','), hidden: '', id: 'model-file'},
-                        controls);
-  chooser.addEventListener('change', function() {
-    var files = Array.prototype.slice.call(chooser.files || []);
-    chooser.value = '';
-    if (files.length > 0) hooks.handFiles(hooks.readFiles(files));
-  });
-  button(actions, 'Open a model', 'Open a model', function() { chooser.click(); });
-
-  // Tab, Enter and Space on a control work it; Tab on the picture goes to the controls
-  // while they show. Other keys are the program's wherever the focus is.
-  hooks.pageKey = function(e) {
-    var onControl = controls.contains(e.target);
-    if (e.key === 'Tab') return onControl || !controls.hidden;
-    return onControl && (e.key === 'Enter' || e.key === ' ');
-  };
+  button(actions, 'Open a model', 'Open a model', function() { hooks.chooseModel(); });
 
   // --- the stick --------------------------------------------------------------------
   var stick = element('div', {id: 'stick', 'aria-hidden': 'true', hidden: ''}, document.body);
@@ -241,9 +226,14 @@
   var coarse = window.matchMedia ? window.matchMedia('(any-pointer: coarse)') : null;
   if (coarse && coarse.matches) isTouchScreen();
   if (coarse && coarse.addEventListener) coarse.addEventListener('change', function() { if (coarse.matches) isTouchScreen(); });
-  window.addEventListener('touchstart', function() {
+  // Only the first touch takes it (Help brings it back and takes it again), and a touch on
+  // the line's own button, Install, leaves it.
+  var firstTouch = true;
+  window.addEventListener('touchstart', function(e) {
     isTouchScreen();
-    if (hooks.state === 'running') $('hint').hidden = true;
+    if (!firstTouch || hooks.state !== 'running' || $('hint').contains(e.target)) return;
+    firstTouch = false;
+    hooks.setHint(false);
   }, {capture: true, passive: true});
   new MutationObserver(update).observe($('loading'), {attributes: true, attributeFilter: ['hidden']});
   new MutationObserver(update).observe($('ended'), {attributes: true, attributeFilter: ['hidden']});
