@@ -82,7 +82,7 @@ CWEBP = ("cwebp", "-quiet", "-lossless", "-exact", "-z", "9", "-metadata", "none
 ZOPFLI = ("zopfli", "--zlib", "-c")
 PROGRAM_PACKAGE = "vitrelle-program.data"
 TOOL_PACKAGE = "vitrelle-model.data"
-# The start view's picture: lossy and small (36 KB at a phone's 390x656, 98 KB at
+# The start view's picture: lossy and small (36 KB at a phone's 390x632, 98 KB at
 # 1024x768), every pixel's colour its own (no chroma subsampling, which smears the HUD's
 # thin letters; so JPEG, as lossy WebP always subsamples). A picture within the exact
 # tolerance of a frame would be some 280 KB, too much for a slow link's first second.

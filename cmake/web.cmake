@@ -31,14 +31,15 @@ add_custom_command(OUTPUT ${VITRELLE_WEB_GLYPHS}
   DEPENDS web-host-tools ${VITRELLE_WEB_HOST}/tools/hud-glyphs/hud-glyphs
   COMMENT "Writing the HUD glyph table" VERBATIM)
 
-set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp dialogs.cpp font.cpp fpu.cpp
+set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp pads.cpp dialogs.cpp font.cpp fpu.cpp
     process.cpp keys.cpp gl_layer.cpp mipmaps.cpp arrivals.cpp pictures.cpp)
 list(TRANSFORM VITRELLE_WEB_SOURCES PREPEND src/platform/web/)
 # The files are POSIX files in the page too, and the command line's answer goes to the
 # standard streams: the Linux backend's files.cpp and console.cpp serve as they are.
 list(APPEND VITRELLE_WEB_SOURCES src/platform/sdl/files.cpp src/platform/sdl/console.cpp)
-# The window's messages, shared with the Linux backend.
-list(APPEND VITRELLE_WEB_SOURCES src/platform/shared/messages.cpp)
+# The window's messages, shared with the Linux backend; the game controllers' sticks and
+# buttons, shared with both desktop backends.
+list(APPEND VITRELLE_WEB_SOURCES src/platform/shared/messages.cpp src/platform/shared/pads.cpp)
 add_library(vitrelle_platform_web STATIC ${VITRELLE_WEB_SOURCES} ${VITRELLE_WEB_GLYPHS})
 target_include_directories(vitrelle_platform_web PUBLIC src PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(vitrelle_platform_web PRIVATE ${VITRELLE_WARNINGS})
@@ -155,10 +156,10 @@ add_custom_target(web-icons ALL DEPENDS ${VITRELLE_WEB_PAGE}/vitrelle-icon-192.p
 
 # The start view as the page shows it before the program's first frame, drawn by
 # vitrelle-shot at the page's start state: on a screen wider than tall at the desktop
-# page's 1024x768, and upright at a phone's canvas (390x844 less the band of the touch
-# controls, vitrelle-page.css).
+# page's 1024x768, and upright at a phone's canvas (390x844 less the 212 px band of the
+# touch controls, vitrelle-page.css).
 set(start_views)
-foreach(view wide:1024x768 tall:390x656)
+foreach(view wide:1024x768 tall:390x632)
   string(REPLACE ":" ";" view ${view})
   list(GET view 0 name)
   list(GET view 1 size)

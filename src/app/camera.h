@@ -1,7 +1,15 @@
-// The walking camera: keys walk and turn it, scaled by the measured frame rate.
+// The walking camera: keys and the hand walk and turn it, scaled by the measured frame rate.
 #pragma once
 
-void UpdateMovement();
+#include "platform/platform.h"
+
+// Walks and turns by the keys, and walks by the hand's walk vector (full deflection at the
+// keys' speed, half at half).
+void UpdateMovement(const plat::AnalogInput& hand = {});
+// Turns and tilts by the hand's looks: its degrees exactly, a finger's drag by the view's
+// field of view (so the point under the finger stays under it); the tilt kept within
+// +-60 degrees as the mouse's is.
+void LookByHand(const plat::AnalogInput& hand);
 // Brings a heading that left 0..360 back by one turn (one wrap only: a heading more
 // than a turn out stays out). Walking and the window procedure's mouse turn share it.
 void WrapHeading();

@@ -37,6 +37,8 @@ const char kProgramUsage[] =
     "plate; H shows it as a hologram or plainly; F1 shows or hides the help; F12 saves a\n"
     "picture of the view into the pictures folder (the HUD names the file); Escape ends\n"
     "the program.\n"
+    "A game controller: the left stick walks, the right stick looks; A is H, Start is\n"
+    "F1, Y is F12 (a picture); the shoulders choose the next and the previous model.\n"
     "\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n";

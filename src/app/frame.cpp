@@ -31,6 +31,8 @@ constexpr auto kHelp5 = Cp1251(u8"В общем, перемещение по \"�
 constexpr auto kImporting = Cp1251(u8"Импорт модели \"");
 constexpr auto kHelp6 = Cp1251(u8"(чуть не забыл: \"0\"..\"9\" - различные модели)");
 constexpr auto kHelp7 = Cp1251(u8"\"F12\" - снимок вида в папку изображений");
+constexpr auto kHelp8 = Cp1251(u8"Геймпад: левый стик - ходьба, правый - обзор, \"A\" - голограмма,");
+constexpr auto kHelp9 = Cp1251(u8"\"Y\" - снимок, \"Start\" - помощь, плечевые кнопки - модели");
 constexpr char kFpsRoom[] = "[000] FPS";
 
 // Appends to a fixed buffer, always leaving it zero-terminated; what does not fit is cut.
@@ -186,9 +188,11 @@ void ComposeHud(HudLines& hud) {
     add(kHelp5.c_str(), 105, 100, 0.0f, 1.0f, 1.0f);
     add(kHelp6.c_str(), 105, 115, 0.0f, 1.0f, 1.0f);
     add(kHelp7.c_str(), 105, 130, 0.0f, 1.0f, 1.0f);
+    add(kHelp8.c_str(), 105, 145, 0.0f, 1.0f, 1.0f);
+    add(kHelp9.c_str(), 105, 160, 0.0f, 1.0f, 1.0f);
   }
   // A picture's line stands in the first free row, under the help when it is shown.
-  if (const char* picture = PictureLineShown()) add(picture, 10, helpShown ? 145 : 40, 1.0f, 1.0f, 0.0f);
+  if (const char* picture = PictureLineShown()) add(picture, 10, helpShown ? 175 : 40, 1.0f, 1.0f, 0.0f);
   // The frame rate is laid out as wide as three digits, so the lines after it stay put
   // while it changes.
   std::int32_t reserve[kMaxHudItems] = {};

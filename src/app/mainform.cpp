@@ -2,6 +2,9 @@
 // the viewport. Every creation failure tears down what exists before it is reported.
 #include "app/mainform.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "app/scene_setup.h"
 #include "app/settings.h"
 #include "app/winproc.h"
@@ -159,6 +162,30 @@ void Tmainform::DestroyRenderWindow(bool fullScreen) {
   }
 }
 
+namespace {
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+double Aspect(std::int32_t width, std::int32_t height) {
+  return static_cast<double>(width) / static_cast<double>(height == 0 ? 1 : height);
+}
+
+}  // namespace
+
+double VerticalFieldOfView(std::int32_t width, std::int32_t height) {
+  const double aspect = Aspect(width, height);
+  constexpr double kWindowAspect = 4.0 / 3.0;
+  // A 4:3 window and anything wider keep 45 degrees exactly; a portrait phone sees the
+  // 4:3 window's width and more above and below.
+  if (!(aspect < kWindowAspect) || aspect <= 0.0) return 45.0;
+  return 2.0 * std::atan(std::tan(22.5 * kDegree) * kWindowAspect / aspect) / kDegree;
+}
+
+double HorizontalFieldOfView(std::int32_t width, std::int32_t height) {
+  const double half = VerticalFieldOfView(width, height) / 2.0 * kDegree;
+  return 2.0 * std::atan(std::tan(half) * Aspect(width, height)) / kDegree;
+}
+
 void ResizeViewport(std::int32_t width, std::int32_t height) {
   if (height == 0) height = 1;
   viewWidth = width;
@@ -166,7 +193,8 @@ void ResizeViewport(std::int32_t width, std::int32_t height) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 100.0);
+  gluPerspective(VerticalFieldOfView(width, height), static_cast<double>(width) / static_cast<double>(height), 1.0,
+                 100.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }

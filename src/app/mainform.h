@@ -48,3 +48,8 @@ class Tmainform {
 
 // Viewport and perspective projection for a client area of that size.
 void ResizeViewport(std::int32_t width, std::int32_t height);
+// The fields of view, in degrees, of the projection ResizeViewport sets for a client area
+// of that size: the vertical one is 45 degrees where the area is at least as wide as 4:3,
+// and widens on a narrower one so that the horizontal one stays a 4:3 window's.
+double VerticalFieldOfView(std::int32_t width, std::int32_t height);
+double HorizontalFieldOfView(std::int32_t width, std::int32_t height);

@@ -75,8 +75,15 @@ bool RunIdleFrame() {
 
   LookWithMouse();
 
+  // The hand (the page's stick and finger, a game controller) looks after the mouse and
+  // walks after the keys.
+  plat::AnalogInput hand;
+  plat::TakeAnalogInput(hand);
+  LookByHand(hand);
+  if (hand.modelStep != 0) StepModel(hand.modelStep);
+
   if (keys[plat::kVkEscape]) return true;
-  UpdateMovement();
+  UpdateMovement(hand);
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include "app/winproc.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "app/camera.h"
@@ -32,18 +33,22 @@ void ShowTableModel(const ModelKey& row) {
   modelState = row.state;
 }
 
+void ChooseTableModel(const ModelKey& row) {
+  // The newest choice wins: an import on its way would otherwise replace this model.
+  CancelModelImport();
+  if (modelState != row.state) {
+    ShowTableModel(row);
+  } else {
+    arriving = nullptr;
+  }
+}
+
 void KeyReleased(plat::WParam key) {
   // The first held digit in table order decides; a held key is acted on whichever key
   // is released. The key table is read before the released key is cleared.
   for (const ModelKey& row : kModelTable) {
     if (!keys[row.virtualKey]) continue;
-    // The newest choice wins: an import on its way would otherwise replace this model.
-    CancelModelImport();
-    if (modelState != row.state) {
-      ShowTableModel(row);
-    } else {
-      arriving = nullptr;
-    }
+    ChooseTableModel(row);
     break;
   }
   if (keys[plat::kVkH]) showHologram = !showHologram;
@@ -93,6 +98,21 @@ void PollArrivingModel() {
     return;
   }
   ShowTableModel(*arriving);
+}
+
+void StepModel(int steps) {
+  constexpr int kRows = static_cast<int>(std::size(kModelTable));
+  // From the one waiting for its file, else the one shown.
+  const std::int32_t from = arriving != nullptr ? arriving->state : modelState;
+  int at = -1;
+  for (int i = 0; i < kRows; ++i)
+    if (kModelTable[i].state == from) at = i;
+  int next;
+  if (at < 0)
+    next = steps > 0 ? 0 : kRows - 1;
+  else
+    next = ((at + steps) % kRows + kRows) % kRows;
+  ChooseTableModel(kModelTable[next]);
 }
 
 plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {

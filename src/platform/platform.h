@@ -210,6 +210,23 @@ bool WindowCanBeSeen(Handle wnd);
 // timer that falls due meanwhile counts as a message.
 bool WaitForMessage(std::uint32_t milliseconds);
 
+// --- analog input: a touch screen's stick and finger, game controllers -----------------
+// What the hand gave beside the keys and the mouse since the last call. The walk is a
+// vector (held, read each frame); the looks are deltas (used up by the call).
+struct AnalogInput {
+  float walkForward = 0.0f;  // -1..1: 1 walks forward at W's speed, -1 back at S's
+  float walkRight = 0.0f;    // -1..1: 1 steps right at D's speed, -1 left at A's
+  float turnLeft = 0.0f;     // degrees the heading turns left (negative: right), exactly
+  float tiltDown = 0.0f;     // degrees the view tilts down (negative: up), exactly
+  // A finger dragged on the view, in widths of the view (right and down positive): the
+  // program turns by its field of view times this, so the scene follows the finger.
+  float dragRight = 0.0f;
+  float dragDown = 0.0f;
+  int modelStep = 0;         // next (+1) or previous (-1) model, as often as pressed
+};
+// Fills input with what came since the last call (all zero where nothing did).
+void TakeAnalogInput(AnalogInput& input);
+
 // --- dialogs --------------------------------------------------------------------------
 // A modal box with no owner window and an OK button; returns when the user closed it.
 void ShowMessageBox(const char* text, const char* title, std::uint32_t flags);

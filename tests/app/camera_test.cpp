@@ -103,6 +103,91 @@ TEST_F(CameraTest, KeyRulesTable) {
   }
 }
 
+// The hand's walk vector against the keys: full deflection is the key's step, half is
+// half; the sum of both, and a deflection beyond 1 or not a number.
+TEST_F(CameraTest, HandWalksByItsShareOfTheKeysStep) {
+  struct HandCase {
+    const char* name;
+    double fps;
+    float forward, right;
+    std::initializer_list<int> held;
+    Pose start;
+    Pose expected;
+  };
+  const HandCase cases[] = {
+      {"full forward is W", 15.0, 1, 0, {}, {0, 0, 0, 0}, {0, -1, 0, 0.1f}},
+      {"half forward at 60 fps", 60.0, 0.5f, 0, {}, {0, 0, 0, 0}, {0, -0.125f, 0, 0.0125f}},
+      {"full back is S", 15.0, -1, 0, {}, {0, 0, 90, 0}, {1, 0, 90, -0.1f}},
+      {"full right is D at heading 90", 15.0, 0, 1, {}, {0, 0, 90, 0}, {0, -1, 90, 0}},
+      {"half left is half A", 15.0, 0, -0.5f, {}, {0, 0, 0, 0}, {-0.5f, 0, 0, 0}},
+      {"a diagonal", 15.0, 0.5f, 0.5f, {}, {0, 0, 0, 0}, {0.5f, -0.5f, 0, 0.05f}},
+      {"beyond full counts as full", 15.0, 3, -2, {}, {0, 0, 0, 0}, {-1, -1, 0, 0.1f}},
+      {"not a number walks nothing", 15.0, std::nanf(""), std::nanf(""), {}, {2, 3, 0, 0}, {2, 3, 0, 0}},
+      {"with W held, both", 15.0, 0.5f, 0, {kW}, {0, 0, 0, 0}, {0, -1.5f, 0, 0.15f}},
+      {"after the keys' turn", 15.0, 1, 0, {kLeft}, {0, 0, 80, 0}, {-1, 0, 90, 0.1f}},
+      {"into the wall it stops at the bound", 15.0, 1, 0, {}, {0, -18.3f, 0, 0}, {0, -18.58f, 0, 0.1f}},
+  };
+  for (const HandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSharedState();
+    fps = c.fps;
+    camPitch = 12.5f;
+    Place(c.start);
+    Hold(c.held);
+    plat::AnalogInput hand;
+    hand.walkForward = c.forward;
+    hand.walkRight = c.right;
+    UpdateMovement(hand);
+    EXPECT_NEAR(camX, c.expected.x, 1e-5);
+    EXPECT_NEAR(camZ, c.expected.z, 1e-5);
+    EXPECT_NEAR(camYaw, c.expected.yaw, 1e-4);
+    EXPECT_NEAR(bobPhase, c.expected.bob, 1e-6);
+    EXPECT_EQ(camPitch, 12.5f);
+  }
+}
+
+// The hand's looks: degrees exactly, a drag by the view's field of view per width (the
+// scene follows the finger: right turns left, down tilts up), the tilt held within 60.
+TEST_F(CameraTest, HandLooksByItsDegreesAndTheDragByTheFieldOfView) {
+  const double across = 2.0 * std::atan(std::tan(22.5 * M_PI / 180.0) * 4.0 / 3.0) * 180.0 / M_PI;
+  struct LookCase {
+    const char* name;
+    int viewW, viewH;
+    float turnLeft, tiltDown, dragRight, dragDown;
+    float startYaw, startPitch;
+    double yaw, pitch;
+  };
+  const LookCase cases[] = {
+      {"degrees as given", 1024, 768, 1.25f, -0.5f, 0, 0, 10, 5, 11.25, 4.5},
+      {"a tenth of the width to the right", 1024, 768, 0, 0, 0.1f, 0, 10, 0, 10 + across * 0.1f, 0},
+      {"a drag down tilts up by the same angle a pixel", 1024, 768, 0, 0, 0, 0.05f, 10, 0, 10, -across * 0.05f},
+      {"upright phone: the window's width of view", 390, 844, 0, 0, -0.25f, 0, 10, 0, 10 - across * 0.25f, 0},
+      {"wide screen: 45 degrees upright", 1600, 800, 0, 0, 0.5f, 0, 0,
+       0, 0.5 * 2.0 * std::atan(std::tan(22.5 * M_PI / 180.0) * 2.0) * 180.0 / M_PI, 0},
+      {"tilt stops at 60 down", 1024, 768, 0, 30, 0, 0, 0, 45, 0, 60},
+      {"tilt stops at 60 up", 1024, 768, 0, 0, 0, 2, 0, -10, 0, -60},
+      {"not a number turns nothing", 1024, 768, std::nanf(""), std::nanf(""), 0, 0, 7, 3, 7, 3},
+  };
+  for (const LookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSharedState();
+    viewWidth = c.viewW;
+    viewHeight = c.viewH;
+    camYaw = c.startYaw;
+    camPitch = c.startPitch;
+    camX = 1.5f;
+    plat::AnalogInput hand;
+    hand.turnLeft = c.turnLeft;
+    hand.tiltDown = c.tiltDown;
+    hand.dragRight = c.dragRight;
+    hand.dragDown = c.dragDown;
+    LookByHand(hand);
+    EXPECT_NEAR(camYaw, c.yaw, 1e-4);
+    EXPECT_NEAR(camPitch, c.pitch, 1e-4);
+    EXPECT_EQ(camX, 1.5f) << "a look walks nowhere";
+  }
+}
+
 TEST_F(CameraTest, ClampHoldsTheBoundExactly) {
   const float bound = 18.58f;
   struct ClampCase {

@@ -2,6 +2,8 @@
 // look with truncating division, pitch clamp, Escape, quit, and the unhandled-error box.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -99,6 +101,29 @@ TEST_F(MainLoopTest, PitchIsClampedToSixtyDegrees) {
     RunIdleFrame();
     EXPECT_FLOAT_EQ(camPitch, c.expected) << c.start << " + " << c.dy;
   }
+}
+
+// The hand in a frame: its look after the mouse's (one turn on the other), its walk
+// after the keys'; the looks are used once, the walk holds from frame to frame.
+TEST_F(MainLoopTest, HandLooksAfterTheMouseAndWalksAfterTheKeys) {
+  fps = 15.0;
+  camYaw = 10.0f;
+  fake::cursorX = 512 - 40;  // the mouse turns 2 left
+  fake::cursorY = 384;
+  fake::hand.turnLeft = 0.5f;
+  fake::hand.tiltDown = 70.0f;  // past the bound the mouse keeps too
+  fake::hand.walkForward = 0.5f;
+  keys[plat::kVkW] = true;
+  EXPECT_FALSE(RunIdleFrame());
+  EXPECT_FLOAT_EQ(camYaw, 12.5f);
+  EXPECT_FLOAT_EQ(camPitch, 60.0f);
+  const double rad = 12.5 * M_PI / 180.0;
+  EXPECT_NEAR(camX, -1.5 * std::sin(rad), 1e-5);
+  EXPECT_NEAR(camZ, -1.5 * std::cos(rad), 1e-5);
+  keys[plat::kVkW] = false;
+  RunIdleFrame();
+  EXPECT_FLOAT_EQ(camYaw, 12.5f) << "a look is used once";
+  EXPECT_NEAR(camX, -2.0 * std::sin(rad), 1e-5) << "the walk holds";
 }
 
 TEST_F(MainLoopTest, EscapeEndsAfterTheFrameWithoutWalking) {

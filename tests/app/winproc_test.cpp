@@ -2,6 +2,8 @@
 // display toggles, frame-rate sample, mouse turn, capture, resize and close.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -93,6 +95,30 @@ TEST_F(WindowProcedureTest, ModelSwitchFollowsTableOrder) {
     if (c.expectedState != c.startState) {
       EXPECT_EQ(displayModel->vertexCount, VerticesOfState(c.expectedState));
     }
+  }
+}
+
+TEST_F(WindowProcedureTest, ModelStepsGoRoundTheTableInKeyOrder) {
+  struct {
+    const char* name;
+    int startState;
+    int steps;
+    int expectedState;
+  } const cases[] = {
+      {"next from 1", 1, 1, 2},
+      {"next from 9 is the plant, key 0", 9, 1, 0},
+      {"next from 0 comes round to 1", 0, 1, 1},
+      {"previous from 1 is 0", 1, -1, 0},
+      {"two back from 2", 2, -2, 0},
+      {"from an opened model, next is the first", -1, 1, 1},
+      {"from an opened model, previous is the last", -1, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    modelState = c.startState;
+    StepModel(c.steps);
+    EXPECT_EQ(modelState, c.expectedState);
+    EXPECT_EQ(displayModel->vertexCount, VerticesOfState(c.expectedState));
   }
 }
 
@@ -297,6 +323,46 @@ TEST_F(WindowProcedureTest, SizeSetsTheViewportWithHeightAtLeastOne) {
   GLint mode;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);
+}
+
+// The projection at a client size: a 4:3 window's is gluPerspective(45, 4/3) itself; a
+// wider one keeps the 45 degrees upright; a narrower one (a phone upright) keeps the 4:3
+// window's width of view and sees more above and below.
+TEST_F(WindowProcedureTest, ProjectionKeepsAtLeastTheWindowsWidthOfView) {
+  OsMesaContext gl(64, 64);
+  const auto projectionAt = [this](int w, int h) {
+    Send(plat::kWmSize, 0, plat::MakeLParam(static_cast<unsigned>(w), static_cast<unsigned>(h)));
+    std::array<GLdouble, 16> m{};
+    glGetDoublev(GL_PROJECTION_MATRIX, m.data());
+    return m;
+  };
+  const auto perspective = [](double fovY, double aspect) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fovY, aspect, 1.0, 100.0);
+    std::array<GLdouble, 16> m{};
+    glGetDoublev(GL_PROJECTION_MATRIX, m.data());
+    glMatrixMode(GL_MODELVIEW);
+    return m;
+  };
+  EXPECT_EQ(projectionAt(1024, 768), perspective(45.0, 4.0 / 3.0)) << "a 4:3 window's projection changed";
+  EXPECT_EQ(projectionAt(800, 600), perspective(45.0, 800.0 / 600.0));
+  EXPECT_EQ(projectionAt(1600, 900), perspective(45.0, 1600.0 / 900.0));
+  const std::array<GLdouble, 16> window = perspective(45.0, 4.0 / 3.0);
+  struct {
+    int w, h;
+  } const narrow[] = {{390, 844}, {320, 568}, {820, 1180}, {1000, 768}, {1, 300}};
+  for (const auto& c : narrow) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const std::array<GLdouble, 16> m = projectionAt(c.w, c.h);
+    // [0] is 1 / tan of half the horizontal field: the window's exactly.
+    EXPECT_NEAR(m[0], window[0], 1e-6);  // GL keeps its matrices in Singles
+    EXPECT_NEAR(m[5] / m[0] / (double(c.w) / c.h), 1.0, 1e-6) << "the aspect";
+    EXPECT_NEAR(HorizontalFieldOfView(c.w, c.h), HorizontalFieldOfView(1024, 768), 1e-9);
+    EXPECT_GT(VerticalFieldOfView(c.w, c.h), 45.0);
+  }
+  EXPECT_NEAR(HorizontalFieldOfView(1024, 768), 2.0 * std::atan(std::tan(22.5 * M_PI / 180.0) * 4.0 / 3.0) * 180.0 / M_PI,
+              1e-9);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ std::uint32_t lastExStyle = 0;
 plat::PixelFormatRequest lastPixelFormat;
 int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
 std::unique_ptr<OsMesaContext> glContext;
+plat::AnalogInput hand;
 
 namespace {
 plat::WindowProc registeredProc = nullptr;
@@ -50,6 +51,7 @@ void Reset() {
   waitScript = nullptr;
   cursorCount = 0;
   capturedWindow = 0;
+  hand = plat::AnalogInput{};
   quitCode = -1;
   lastExStyle = 0;
   lastPixelFormat = {};
@@ -157,6 +159,12 @@ void PostQuit(int exitCode) {
 LResult DefaultWindowProc(Handle, std::uint32_t, WParam, LParam) {
   calls.emplace_back("DefaultWindowProc");
   return 0;
+}
+
+void TakeAnalogInput(AnalogInput& input) {
+  input = fake::hand;
+  fake::hand.turnLeft = fake::hand.tiltDown = fake::hand.dragRight = fake::hand.dragDown = 0.0f;
+  fake::hand.modelStep = 0;
 }
 
 void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) {

@@ -47,6 +47,8 @@ extern std::uint32_t lastExStyle;
 extern plat::PixelFormatRequest lastPixelFormat;
 extern int windowX, windowY, windowWidth, windowHeight;
 extern std::unique_ptr<OsMesaContext> glContext;
+// What the next TakeAnalogInput hands over: the walk stays, the looks and steps go.
+extern plat::AnalogInput hand;
 
 void Reset();
 bool Called(const std::string& name);

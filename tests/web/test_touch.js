@@ -1,10 +1,10 @@
 // The page on a touch screen, in headless Chromium emulating a phone (390 x 844 CSS pixels,
 // device pixel ratio 3, touch, a phone's user agent) and a tablet (1024 x 768, touch), with
 // fingers put down through the DevTools protocol. A finger dragged on the picture turns the
-// view as the captured mouse's move of the same length does; the stick held walks as W
-// does, with another finger looking at the same time; each button sends what its key
-// sends; "Open a model" hands the chosen files on as a drop does. Frames are held against
-// vitrelle-shot at the state the rules give.
+// view with it (the field of view per width of the view); the stick walks by its push,
+// fully pushed as W does, with another finger looking at the same time; each button sends
+// what its key sends; "Open a model" hands the chosen files on as a drop does. Frames are
+// held against vitrelle-shot at the state the rules give.
 //
 // Whole frames are compared (the frame-rate figure aside), the reference drawn for the
 // page's configured window (1024 x 768) on a canvas of the page's size, so that the HUD is
@@ -71,19 +71,27 @@ const offFrom = (frame, state, data = DATA) => h.offFrom(frame, {...state, windo
 const expectState = (page, state, label, data = DATA) =>
   h.expectFrame(page, {...state, window: WINDOW}, `touch ${label}`, {data});
 
-// The mouse rule for one move of the cursor by (dx, dy) from the window's middle: the
-// move's message turns by dx div 10, the next frame turns by dx div 20 and tilts by dy div
-// 20 and puts the cursor back.
-function looked(dx, dy) {
-  const {f32, tdiv, wrapHeading: wrap} = h;
-  return [START[0], START[1], wrap(f32(wrap(f32(START[2] - tdiv(dx, 10))) - tdiv(dx, 20))), tdiv(dy, 20)];
+// The horizontal field of view, in degrees, of a view of w x h pixels: a 4:3 window's
+// 45 degrees upright, widened upright where the view is narrower so that the width of
+// view stays the window's.
+function fieldAcross(w, h) {
+  const rad = Math.PI / 180;
+  const aspect = w / h;
+  const up = aspect < 4 / 3 ? 2 * Math.atan(Math.tan(22.5 * rad) * (4 / 3) / aspect) : 45 * rad;
+  return 2 * Math.atan(Math.tan(up / 2) * aspect) / rad;
 }
 
-// A finger's drag by (dx, dy) in all, however fast: its travel reaches the cursor in whole
-// 20-pixel steps (the rest waits for the next), so it turns as one mouse move of those
-// steps does.
-const steps = (d) => h.tdiv(d, 20) * 20;
-const dragged = (dx, dy) => looked(steps(dx), steps(dy));
+// The view's width in CSS pixels and its size in pixels.
+const viewOf = (page) => page.$eval('#canvas', (e) => ({css: e.clientWidth, width: e.width, height: e.height}));
+
+// A finger's drag by (dx, dy) CSS pixels in all, however it went: the scene follows it, a
+// drag to the right turning the heading left and one down tilting the view up, by the
+// field of view per width of the view (the tilt within 60 degrees).
+function dragged(view, dx, dy) {
+  const per = fieldAcross(view.width, view.height) / view.css;
+  const pitch = Math.max(-60, Math.min(60, -dy * per));
+  return [START[0], START[1], h.wrapHeading(h.f32(START[2] + dx * per)), h.f32(pitch)];
+}
 
 // The middle of the stick and its radius.
 const stickPlace = (page) => page.$eval('#stick', (e) => {
@@ -116,7 +124,7 @@ function checkLayout(boxes, width, height, label) {
   }
 }
 
-test('on a phone, a finger dragged on the picture turns the view as the same mouse move does', async () => {
+test('on a phone, a finger dragged on the picture turns the view with it', async () => {
   const page = await openPage(PHONE);
   await expectState(page, {}, 'phone start');
   // 150 to the left and 100 down, in one move; the drag stays inside the window, as the
@@ -124,18 +132,19 @@ test('on a phone, a finger dragged on the picture turns the view as the same mou
   await page.touch('touchStart', [{x: 250, y: 300, id: 1}]);
   await page.touch('touchMove', [{x: 100, y: 400, id: 1}]);
   await page.touch('touchEnd', []);
-  await expectState(page, {camera: dragged(-150, 100)}, 'phone drag');
+  const view = await viewOf(page);
+  await expectState(page, {camera: dragged(view, -150, 100)}, 'phone drag');
   const after = await page.evaluate(() => ({
     locked: document.pointerLockElement !== null, hint: document.getElementById('hint').hidden}));
   assert.deepStrictEqual(after, {locked: false, hint: true});
   // Lifted, the finger turns nothing more; a tap on the picture turns nothing.
   await tap(page, '#canvas');
-  await expectState(page, {camera: dragged(-150, 100)}, 'phone drag, then a tap');
+  await expectState(page, {camera: dragged(view, -150, 100)}, 'phone drag, then a tap');
   assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
   await page.close();
 });
 
-test('on a phone, the stick held walks as W held does, while a second finger looks', async () => {
+test('on a phone, the stick pushed fully walks as W held does, while a second finger looks', async () => {
   const page = await openPage(PHONE);
   const stick = await stickPlace(page);
   // The first finger turns the view and stays down; the second pushes the stick's knob up.
@@ -146,10 +155,12 @@ test('on a phone, the stick held walks as W held does, while a second finger loo
   await page.touch('touchMove', [look]);
   const started = Date.now();
   const walkFrom = (await h.pageState(page)).frames;
+  // Put down on the knob's upper part, then pushed past the stick's edge: full.
   const push = {x: stick.x, y: stick.y - stick.radius * 0.8, id: 2};
   await page.touch('touchStart', [look, push]);
-  assert.deepStrictEqual(await page.evaluate(() => window.vitrelle.stickKeys),
-                         {KeyW: true, KeyS: false, KeyA: false, KeyD: false});
+  push.y = stick.y - stick.radius * 1.5;
+  await page.touch('touchMove', [look, push]);
+  assert.deepStrictEqual(await page.evaluate(() => window.vitrelle.stickWalk), {forward: 1, right: 0});
   // Held for 5 seconds (and 50 frames at least): along the heading, into the corner at
   // (-18.58, -18.58), about 46 units away at 15 units a second, where the walk stops.
   await h.waitFor(page, (n) => window.vitrelle.frames >= n, 'frames while walking', 120000, walkFrom + 50);
@@ -157,16 +168,18 @@ test('on a phone, the stick held walks as W held does, while a second finger loo
   if (left > 0) await new Promise((r) => setTimeout(r, left));
   // The stick's finger lifts first (the look finger stays), then the other.
   await page.touch('touchEnd', [push]);
-  assert.deepStrictEqual(await page.evaluate(() => window.vitrelle.stickKeys),
-                         {KeyW: false, KeyS: false, KeyA: false, KeyD: false});
+  assert.deepStrictEqual(await page.evaluate(() => window.vitrelle.stickWalk), {forward: 0, right: 0});
   await liftAll(page);
   await h.nextFrames(page, 2);
   const frame = await h.readCanvas(page);
-  const [, , yaw, pitch] = dragged(-150, 100);
-  const off = (phase) => offFrom(frame, {camera: [-18.58, -18.58, yaw, pitch], bob: phase}).got.share;
+  const [, , yaw, pitch] = dragged(await viewOf(page), -150, 100);
+  // Along the heading into the corner ahead of it.
+  const corner = [-Math.sign(Math.sin(yaw * Math.PI / 180)) * 18.58, -Math.sign(Math.cos(yaw * Math.PI / 180)) * 18.58];
+  const at = (phase) => ({camera: [...corner, yaw, pitch], bob: phase});
+  const off = (phase) => offFrom(frame, at(phase)).got.share;
   // How far it walked is not predicted, so the walking phase (the eye's height) is found.
   const phase = h.walkPhase(off);
-  const {ref, got} = offFrom(frame, {camera: [-18.58, -18.58, yaw, pitch], bob: phase});
+  const {ref, got} = offFrom(frame, at(phase));
   console.log(`  stick held: in the corner, eye ${(Math.sin(phase) / 50).toFixed(4)} above the usual height, ` +
               `${(got.share * 100).toFixed(3)} % off`);
   if (got.share > h.PIXEL_SHARE) {
@@ -174,7 +187,7 @@ test('on a phone, the stick held walks as W held does, while a second finger loo
                 `of the pixels off${h.keepFrames('touch stick held', frame, ref)}`);
   }
   // Let go, it walks no more.
-  await expectState(page, {camera: [-18.58, -18.58, yaw, pitch], bob: phase}, 'after the stick');
+  await expectState(page, at(phase), 'after the stick');
   await page.close();
 });
 
@@ -193,24 +206,119 @@ test('the controls fit the phone upright and on its side, and the picture follow
   await page.close();
 });
 
-test('the stick: each way of its knob holds its keys, the middle none, a lift lets go', async () => {
+test('the stick: its push is the walk, none in the middle, half at half, full at the edge and past it', async () => {
   const page = await openPage(PHONE);
   const stick = await stickPlace(page);
-  const held = () => page.evaluate(() => Object.keys(window.vitrelle.stickKeys).filter((k) => window.vitrelle.stickKeys[k]));
-  // Where the finger is, as a share of the radius from the middle, and the keys held.
-  const ways = [[[0, -0.8], ['KeyW']], [[0, 0.8], ['KeyS']], [[-0.8, 0], ['KeyA']], [[0.8, 0], ['KeyD']],
-                [[0.6, -0.6], ['KeyW', 'KeyD']], [[-0.6, 0.6], ['KeyS', 'KeyA']], [[0.1, -0.1], []],
-                [[0, -3], ['KeyW']]];
+  const walk = () => page.evaluate(() => ({...window.vitrelle.stickWalk}));
+  // Where the finger is, as a share of the radius from the middle, and the walk (forward,
+  // right). The dead zone is 0.12 of the radius: at 0.56 the walk is half of full.
+  const ways = [[[0, -1], [1, 0]], [[0, 1], [-1, 0]], [[-1, 0], [0, -1]], [[1, 0], [0, 1]],
+                [[0, -0.56], [0.5, 0]], [[0.56, 0], [0, 0.5]], [[0, 0.34], [-0.25, 0]],
+                [[0.6, -0.8], [0.8, 0.6]], [[0, -3], [1, 0]], [[-3, 4], [-0.8, -0.6]],
+                [[0.05, -0.05], [0, 0]]];
   const at = ([x, y]) => ({x: stick.x + x * stick.radius, y: stick.y + y * stick.radius, id: 3});
   await page.touch('touchStart', [at([0, 0])]);
-  assert.deepStrictEqual(await held(), []);
-  for (const [place, keys] of ways) {
+  assert.deepStrictEqual(await walk(), {forward: 0, right: 0});
+  // The finger's place may be rounded to the CSS pixel (of a radius of some 60).
+  const near = (a, b) => Math.abs(a - b) <= 0.025;
+  for (const [place, [forward, right]] of ways) {
     await page.touch('touchMove', [at(place)]);
-    assert.deepStrictEqual(await held(), keys, `the knob at ${place}`);
+    const got = await walk();
+    assert.ok(near(got.forward, forward) && near(got.right, right),
+              `the knob at ${place}: walk ${JSON.stringify(got)}, not ${JSON.stringify({forward, right})}`);
   }
   await liftAll(page);
-  assert.deepStrictEqual(await held(), []);
+  assert.deepStrictEqual(await walk(), {forward: 0, right: 0});
   await page.close();
+});
+
+// The stick's walk against a key's in the same frames: D held (a full side step each
+// frame) and the stick's walk forward at a share, both set at one moment of the page's
+// script and let go together. However many frames that ran and at whatever rate, the
+// camera then lies where the forward walk is that share of the side walk: the frame is
+// held against vitrelle-shot on that line at its best place (searched), with the eye's bob
+// that forward walk gives. A walk of another share lies off the line.
+test('the stick at half walks half as far as a key in the same frames, at full as far', async () => {
+  const rad = START[2] * Math.PI / 180;
+  const [sin, cos] = [Math.sin(rad), Math.cos(rad)];
+  for (const share of [0.5, 1]) {
+    const opened = Date.now();
+    const page = await openPage(TABLET);
+    // The frame rate measured first (before its first sample a step is a whole unit a
+    // frame): two of its half-second samples, and frames in them.
+    await h.nextFrames(page, 20);
+    const settle = 1100 - (Date.now() - opened);
+    if (settle > 0) await new Promise((r) => setTimeout(r, settle));
+    await page.evaluate((share) => {
+      window.vitrelle.sendKey('KeyD', true);
+      window.vitrelle.walk(share, 0);
+    }, share);
+    // Some 0.4 s: at 15 units a second about 6 units sideways, clear of the walls.
+    const started = Date.now();
+    await h.nextFrames(page, 5);
+    const left = 400 - (Date.now() - started);
+    if (left > 0) await new Promise((r) => setTimeout(r, left));
+    await page.evaluate(() => {
+      window.vitrelle.sendKey('KeyD', false);
+      window.vitrelle.walk(0, 0);
+    });
+    await h.nextFrames(page, 3);
+    const frame = await h.readCanvas(page);
+    // t sideways (D's walk) and share * t forward, from the start.
+    const at = (t) => ({camera: [START[0] + t * cos - share * t * sin, START[1] - t * sin - share * t * cos, START[2], 0],
+                        bob: share * t / 10});
+    const off = (t) => offFrom(frame, at(t)).got.share;
+    // The floor's tiles repeat along the line: a scan finds the right stretch, a search
+    // its best place.
+    let best = 0;
+    for (let t = 0.25; t <= 16; t += 0.25) if (off(t) < off(best)) best = t;
+    let [lo, hi] = [Math.max(0, best - 0.25), best + 0.25];
+    const g = (Math.sqrt(5) - 1) / 2;
+    for (let i = 0; i < 14; ++i) {
+      const a = hi - g * (hi - lo);
+      const b = lo + g * (hi - lo);
+      if (off(a) <= off(b)) hi = b; else lo = a;
+    }
+    const t = (lo + hi) / 2;
+    const {ref, got} = offFrom(frame, at(t));
+    console.log(`  stick at ${share}: ${t.toFixed(3)} units sideways, ${(share * t).toFixed(3)} forward, ` +
+                `${(got.share * 100).toFixed(3)} % off`);
+    assert.ok(t > 2, `the walk at ${share} went ${t.toFixed(2)} units only`);
+    if (got.share > h.PIXEL_SHARE) {
+      assert.fail(`the stick at ${share}: the best place on its line leaves ${(got.share * 100).toFixed(2)} % of the ` +
+                  `pixels off${h.keepFrames(`touch stick share ${share}`, frame, ref)}`);
+    }
+    await page.close();
+  }
+});
+
+// The finger's turn is exact to the pixel and loses nothing between moves: 10 px in one
+// move, 1 px ten times and a tenth of a pixel a hundred times turn alike, by the field of
+// view times 10 / the view's width, across and down; the start view is not that frame.
+test('a finger moved 10 px, 1 px ten times or 0.1 px a hundred times turns by the field of view per width', async () => {
+  const ways = [['10 px', 1, 10], ['1 px ten times', 10, 1], ['0.1 px a hundred times', 100, 0.1]];
+  for (const [device, dx, dy] of [[TABLET, -10, 0], [PHONE, 0, 10]]) {
+    for (const [label, count, step] of ways) {
+      const page = await openPage(device);
+      const view = await viewOf(page);
+      const f = {x: 200, y: 300, id: 1};
+      await page.touch('touchStart', [f]);
+      for (let i = 0; i < count; ++i) {
+        f.x += Math.sign(dx) * step;
+        f.y += Math.sign(dy) * step;
+        await page.touch('touchMove', [f]);
+      }
+      await liftAll(page);
+      const camera = dragged(view, dx, dy);
+      const name = `${device.width} x ${device.height}, ${dx},${dy} as ${label}`;
+      await expectState(page, {camera}, name);
+      if (label === '10 px') {
+        const {got} = offFrom(await h.readCanvas(page), {});
+        assert.ok(got.share > h.PIXEL_SHARE * 3, `${name}: the turn does not show against the start view`);
+      }
+      await page.close();
+    }
+  }
 });
 
 test('on a desktop without a touch screen the controls stay hidden and the desktop\'s buttons show', async () => {
@@ -357,7 +465,7 @@ test('a slow drag, a flick and two fingers dragged together turn the view alike:
     const page = await openPage(TABLET);
     await drag(page);
     await liftAll(page);
-    await expectState(page, {camera: dragged(dx, dy)}, `${label} drag`);
+    await expectState(page, {camera: dragged(await viewOf(page), dx, dy)}, `${label} drag`);
     await page.close();
   }
 });
@@ -365,7 +473,8 @@ test('a slow drag, a flick and two fingers dragged together turn the view alike:
 test('a second finger\'s tap works a button or a dialog\'s OK; the stick held through a dialog walks again', async () => {
   const page = await openPage(PHONE);
   const stick = await stickPlace(page);
-  const held = () => page.evaluate(() => Object.keys(window.vitrelle.stickKeys).filter((k) => window.vitrelle.stickKeys[k]));
+  const walk = () => page.evaluate(() => ({...window.vitrelle.stickWalk}));
+  const still = {forward: 0, right: 0};
   const knob = () => page.$eval('#stick .knob', (e) => e.style.transform);
   // A finger on the stick's middle (no key) and one on the picture (still): taps on
   // Hologram and the Torus knot (5).
@@ -387,17 +496,17 @@ test('a second finger\'s tap works a button or a dialog\'s OK; the stick held th
   await page.touch('touchEnd', [look]);
 
   // The stick pushed up walks; a dialog opens (chosen files with no model among them):
-  // the program lets W go, and the knob shows it.
-  const push = {x: stick.x, y: stick.y - stick.radius * 0.8, id: 2};
+  // the program walks no more, and the knob shows it.
+  const push = {x: stick.x, y: stick.y - stick.radius * 1.5, id: 2};
   await page.touch('touchMove', [push]);
-  assert.deepStrictEqual(await held(), ['KeyW']);
+  assert.deepStrictEqual(await walk(), {forward: 1, right: 0});
   await page.evaluate(() => { window.vitrelle.handFiles(Promise.resolve([{path: 'hull.png', bytes: new Uint8Array(1)}])); });
   await h.waitFor(page, () => window.vitrelle.dialog, 'the dialog');
-  assert.deepStrictEqual([await held(), await knob()], [[], '']);
+  assert.deepStrictEqual([await walk(), await knob()], [still, '']);
   // Closed by a second finger's tap, the stick's finger still down: it walks again.
   await tapWith([push], '#dialog-ok');
   await h.waitFor(page, () => window.vitrelle.dialog === null, 'the dialog closed', 10000);
-  assert.deepStrictEqual(await held(), ['KeyW']);
+  assert.deepStrictEqual(await walk(), {forward: 1, right: 0});
   assert.notStrictEqual(await knob(), '');
   await h.nextFrames(page, 2);
   const before = await h.readCanvas(page);
@@ -405,7 +514,7 @@ test('a second finger\'s tap works a button or a dialog\'s OK; the stick held th
   const after = await h.readCanvas(page);
   assert.ok(h.compare(before, after, h.CHANNEL_TOLERANCE).share > 0.05, 'the view stands still: no walking');
   await liftAll(page);
-  assert.deepStrictEqual(await held(), []);
+  assert.deepStrictEqual(await walk(), still);
   assert.deepStrictEqual(page.log.filter((l) => l.startsWith('page error')), []);
   await page.close();
 });
@@ -531,6 +640,47 @@ test('on a phone upright, on its side and the smallest, the plate is wholly seen
       }
       const percent = line.text.indexOf('%');
       assert.strictEqual(line.tops[percent], line.tops[percent - 2], `${label}: "%" alone on a line in ${line.id}`);
+    }
+    await page.close();
+  }
+});
+
+// The sizes a hand holds: at each, the plate (its box in vitrelle-shot's start view with
+// the hologram against without) lies wholly inside the view, near its middle across, and
+// clear of every control; every control is a target of 44 x 44 CSS pixels at least; on
+// its side the controls cover less than a quarter of the view.
+test('at each phone and tablet size the plate is whole, central and clear of the controls, each 44 px at least', async () => {
+  const TOUCH = {isMobile: true, hasTouch: true};
+  const sizes = [PHONE, {...PHONE, width: 320, height: 568, deviceScaleFactor: 2}, PHONE_WIDE,
+                 {...TOUCH, width: 820, height: 1180, deviceScaleFactor: 2}, TABLET];
+  for (const viewport of sizes) {
+    const label = `${viewport.width} x ${viewport.height} x ${viewport.deviceScaleFactor}`;
+    const page = await openPage(viewport);
+    const view = await page.$eval('#canvas', (e) => {
+      const r = e.getBoundingClientRect();
+      return {left: r.left, top: r.top, cssWidth: r.width, cssHeight: r.height, width: e.width, height: e.height};
+    });
+    const plate = plateBox(view.width, view.height);
+    assert.ok(plate.left > 0 && plate.top > 0 && plate.right < view.width && plate.bottom < view.height,
+              `${label}: the plate ${JSON.stringify(plate)} runs off the ${view.width} x ${view.height} view`);
+    const middle = (plate.left + plate.right) / 2 / view.width;
+    assert.ok(Math.abs(middle - 0.5) < 0.15, `${label}: the plate's middle at ${middle.toFixed(2)} of the width`);
+    // In the page's CSS pixels.
+    const sx = view.cssWidth / view.width, sy = view.cssHeight / view.height;
+    const onPage = {left: view.left + plate.left * sx, right: view.left + plate.right * sx,
+                    top: view.top + plate.top * sy, bottom: view.top + plate.bottom * sy};
+    let covered = 0;
+    for (const b of await controlBoxes(page)) {
+      assert.ok(b.right - b.left >= 44 && b.bottom - b.top >= 44,
+                `${label}: ${b.name} is ${(b.right - b.left).toFixed(1)} x ${(b.bottom - b.top).toFixed(1)}`);
+      assert.ok(!overlaps(b, onPage), `${label}: ${b.name} ${JSON.stringify(b)} covers the plate ${JSON.stringify(onPage)}`);
+      const w = Math.min(b.right, view.left + view.cssWidth) - Math.max(b.left, view.left);
+      const h = Math.min(b.bottom, view.top + view.cssHeight) - Math.max(b.top, view.top);
+      if (w > 0 && h > 0) covered += w * h;
+    }
+    if (viewport.width > viewport.height) {
+      const share = covered / (view.cssWidth * view.cssHeight);
+      assert.ok(share < 0.25, `${label}: the controls cover ${(share * 100).toFixed(1)} % of the view`);
     }
     await page.close();
   }

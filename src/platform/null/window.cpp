@@ -44,6 +44,7 @@ void PostQuit(int) {}
 LResult DefaultWindowProc(Handle, std::uint32_t, WParam, LParam) { return 0; }
 
 void GetCursorScreenPos(std::int32_t& x, std::int32_t& y) { x = y = 0; }
+void TakeAnalogInput(AnalogInput& input) { input = AnalogInput{}; }
 void SetCursorScreenPos(std::int32_t, std::int32_t) {}
 int ShowMouseCursor(bool show) {
   static int counter = 0;

@@ -43,6 +43,8 @@
 //  [X] files (backslashes are separators, Win32 error numbers), temporary files, helper
 //      programs (process.cpp), the HUD font (fontconfig and FreeType) and the
 //      floating-point mask: no window system needed.
+//  [X] the hand (pads.cpp, with shared/pads.cpp): SDL's game controllers, as they come
+//      and go; SDL reads them only while the window has the focus. [ ] no touch screen.
 //  [X] pictures of the view (pictures.cpp, with shared/pictures.cpp): XDG_PICTURES_DIR or
 //      ~/Pictures, encoded and written on a thread of their own, placed by a hard link
 //      (a no-replace rename where links fail) so no file is replaced or left half written.

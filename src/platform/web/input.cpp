@@ -11,11 +11,11 @@
 // (a click locks it; the browser lets it go on Escape), each movement moves the cursor,
 // which the program reads against the window's middle and puts back, as on the desktop.
 //
-// The page's on-screen controls (vitrelle-touch.js) come in through two hooks on
-// window.vitrelle: look(dx, dy), a finger's move in CSS pixels, which moves the cursor as
-// a captured mouse's move does, but in whole look steps (below); and sendKey(code, down),
-// a key by its KeyboardEvent.code,
-// the same message as that key. hooks.pageKey(event), when the page has it, names the
+// The page's on-screen controls (vitrelle-touch.js) come in through hooks on
+// window.vitrelle: sendKey(code, down), a key by its KeyboardEvent.code, the same message
+// as that key; walk(forward, right), the stick's walk vector, held until the next call;
+// drag(dx, dy), a finger's move on the picture in CSS pixels, kept in widths of the view
+// until the program takes the hand (pads.cpp). hooks.pageKey(event), when the page has it, names the
 // keys that work one of its controls (Tab, Enter, Space on a button): those are the
 // page's, not the program's.
 #include <emscripten.h>
@@ -40,7 +40,8 @@ enum EventType {
   kResize = 5,
   kDrop = 6,
   kLock = 7,
-  kLetGo = 8
+  kLetGo = 8,
+  kWalk = 9
 };
 
 EM_JS(void, InstallPageListeners, (), {
@@ -77,8 +78,18 @@ EM_JS(void, InstallPageListeners, (), {
     var letter = /^Key[A-Z]$/.test(code) ? code.charCodeAt(3) : 0;
     events.push({ type: 1, down: down, code: code, letter: letter, repeat: false, numLock: false });
   };
-  hooks.look = function(dx, dy) {
-    if (ours()) events.push({ type: 2, x: 0, y: 0, dx: dx | 0, dy: dy | 0, look: 2 });
+  // The hand as pads.cpp takes it: the drags since it last took them, while the program
+  // has the keyboard. The walk comes in order with the keys (an event), so that a walk
+  // and a key set at one moment start and stop in the same frames.
+  var hand = Module.vitrelleHand = { dragX: 0, dragY: 0, ours: ours };
+  hooks.walk = function(forward, right) {
+    events.push({ type: 9, forward: isFinite(forward) ? +forward : 0, right: isFinite(right) ? +right : 0 });
+  };
+  hooks.drag = function(dx, dy) {
+    if (!ours() || !isFinite(dx) || !isFinite(dy)) return;
+    var width = Math.max(1, canvas.clientWidth);
+    hand.dragX += dx / width;
+    hand.dragY += dy / width;
   };
   window.addEventListener("blur", letGo);
   document.addEventListener("visibilitychange", function() { if (document.hidden) letGo(); });
@@ -117,8 +128,9 @@ EM_JS(void, InstallPageListeners, (), {
   // events of type 6 naming the model file.
 });
 
-// The next page event: its type (0 when none), its numbers in ints, its text in text.
-EM_JS(int, NextPageEvent, (int* ints, char* text, int textSize), {
+// The next page event: its type (0 when none), its numbers in ints or floats, its text
+// in text.
+EM_JS(int, NextPageEvent, (int* ints, float* floats, char* text, int textSize), {
   var events = Module.vitrelleEvents;
   if (!events || events.length == 0) return 0;
   var e = events.shift();
@@ -134,6 +146,7 @@ EM_JS(int, NextPageEvent, (int* ints, char* text, int textSize), {
     case 6: s = e.text; break;
     case 7: put(0, e.locked); break;
     case 8: break;
+    case 9: HEAPF32[floats >> 2] = e.forward; HEAPF32[(floats >> 2) + 1] = e.right; break;
   }
   stringToUTF8(s, text, textSize);
   return e.type;
@@ -142,39 +155,6 @@ EM_JS(int, NextPageEvent, (int* ints, char* text, int textSize), {
 EM_JS(void, SetPagePointerShown, (int shown), {
   if (Module.canvas) Module.canvas.style.cursor = shown ? "default" : "none";
 });
-
-// The program's mouse look turns by whole steps of the cursor's distance from the window's
-// middle, then puts the cursor back there, dropping what is left of a step: right for a
-// mouse, whose moves come in a frame's worth at a time and whose rule is the program's
-// own. A finger's drag would turn by how fast it went (a slow one not at all), so the
-// finger's travel is put on the cursor in whole steps only, and the rest waits for the
-// next frame: a drag turns by its length alone.
-constexpr int kLookStep = 20;
-
-// A finger moved by (dx, dy), all its moves since the last look at the queue together:
-// the whole steps of its travel so far, beyond those already put on the cursor since the
-// program last put it, move the cursor now, with one move message (each message turns the
-// view by the cursor's place, so one per look at the queue, however many moves came).
-void FingerMoved(web::State& s, int dx, int dy) {
-  s.fingerRestX += dx;
-  s.fingerRestY += dy;
-  const int stepX = s.fingerRestX / kLookStep * kLookStep;  // toward 0, as the program divides
-  const int stepY = s.fingerRestY / kLookStep * kLookStep;
-  if (stepX == s.fingerFedX && stepY == s.fingerFedY) return;
-  s.cursorX = std::clamp(s.cursorX + stepX - s.fingerFedX, s.x, s.x + std::max(s.width, 1) - 1);
-  s.cursorY = std::clamp(s.cursorY + stepY - s.fingerFedY, s.y, s.y + std::max(s.height, 1) - 1);
-  s.fingerFedX = stepX;
-  s.fingerFedY = stepY;
-  shared::MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
-}
-
-// The program put the cursor back: what it was given is used (a step cut off at the
-// window's edge too: a fast swipe turns by half the window at most), the rest stays.
-void FingerRestAfterPut(web::State& s) {
-  s.fingerRestX -= s.fingerFedX;
-  s.fingerRestY -= s.fingerFedY;
-  s.fingerFedX = s.fingerFedY = 0;
-}
 
 }  // namespace
 
@@ -190,27 +170,21 @@ void InstallListeners() {
 void PumpEvents() {
   State& s = Get();
   int v[6];
+  float f[2] = {};
   char text[4096];
-  int fingerX = 0, fingerY = 0;
-  bool finger = false;
   for (;;) {
-    const int type = NextPageEvent(v, text, sizeof text);
+    const int type = NextPageEvent(v, f, text, sizeof text);
     if (type == kNone) break;
     switch (type) {
       case kKey:
         shared::KeyMessage(VirtualKeyOfCode(text, v[1], v[3] != 0), v[0] != 0, v[2] != 0);
         break;
       case kMove:
-        // Only a locked pointer (or a finger on the picture) moves the program's cursor:
-        // unlocked, the pointer is the page's, as a mouse outside the window is not the
-        // program's.
-        // The cursor stops at the edges of the window, the page's whole screen, as a
-        // desktop's stops at the screen's: a fast swipe turns by half the window at most.
-        if (v[4] == 2) {
-          fingerX += v[2];
-          fingerY += v[3];
-          finger = true;
-        } else if (v[4] != 0) {
+        // Only a locked pointer moves the program's cursor: unlocked, the pointer is the
+        // page's, as a mouse outside the window is not the program's. The cursor stops at
+        // the edges of the window, the page's whole screen, as a desktop's stops at the
+        // screen's.
+        if (v[4] != 0) {
           s.cursorX = std::clamp(s.cursorX + v[2], s.x, s.x + std::max(s.width, 1) - 1);
           s.cursorY = std::clamp(s.cursorY + v[3], s.y, s.y + std::max(s.height, 1) - 1);
           shared::MouseMoved(s.cursorX - s.x, s.cursorY - s.y);
@@ -241,11 +215,14 @@ void PumpEvents() {
       case kLetGo:
         shared::ReleaseHeldKeys();
         break;
+      case kWalk:
+        s.walkForward = f[0];
+        s.walkRight = f[1];
+        break;
       default:
         break;
     }
   }
-  if (finger) FingerMoved(s, fingerX, fingerY);
 }
 
 }  // namespace web
@@ -260,7 +237,6 @@ void SetCursorScreenPos(std::int32_t x, std::int32_t y) {
   web::State& s = Get();
   s.cursorX = x;
   s.cursorY = y;
-  FingerRestAfterPut(s);
   if (!s.windowCreated) return;
   // Putting the cursor somewhere sends the window a mouse move, as on Windows.
   const int cx = x - s.x, cy = y - s.y;

@@ -26,17 +26,17 @@
 //      or paint messages.
 //  [X] cursor: a virtual one. While the pointer is locked to the canvas its movements
 //      move the cursor (and come as WM_MOUSEMOVE), and putting it somewhere is exact, so
-//      mouse look works as on the desktop; a click on the canvas locks the pointer. A
-//      finger on the canvas moves it as the locked pointer does (the page's touch
-//      controls) in whole 20-pixel steps, the program's look step, and the rest of its
-//      travel waits for the next frame, so a drag turns by its length whatever its speed;
-//      it stops at the window's edges, the page being its whole screen.
+//      mouse look works as on the desktop; a click on the canvas locks the pointer. It
+//      stops at the window's edges, the page being its whole screen.
 //      Unlocked, the pointer is the page's: the cursor stays where it was last put and
 //      its moves are not the program's (as a mouse outside the window). The show counter
 //      is kept; at or above 0 the page's pointer shows. Capture is kept as a flag: the
 //      page has the mouse's messages while a button is down anyway.
 //  [X] what the frame shows (the model, the hologram, the help lines, an import's line):
 //      told to the page when it changes, for its buttons' current and pressed states.
+//  [X] the hand (pads.cpp): the touch controls' stick as a walk vector and a finger's
+//      drag on the canvas in widths of the view (the page's hooks walk and drag), and
+//      the game controllers of the Gamepad API in its standard mapping, read each frame.
 //  [X] message boxes: a dialog on the page, waited for until its OK is pressed.
 //  [X] files: the data package in memory (Emscripten's MEMFS, the run folder at
 //      /vitrelle, the current directory at the start), backslashes as separators, Win32
@@ -68,13 +68,11 @@ struct State : shared::WindowState {
   bool contextMade = false;
   int context = 0;  // the WebGL context's handle
   bool pointerLocked = false;
-  // The finger's look (input.cpp): its travel in pixels not yet used by the program, and
-  // the part of it in whole look steps already put on the cursor since it was last put.
-  int fingerRestX = 0, fingerRestY = 0;
-  int fingerFedX = 0, fingerFedY = 0;
   // What the frames show as last told to the page (window.cpp); -2: nothing told yet.
   std::int32_t shownModel = -2;
   bool shownHologram = false, shownHelp = false, shownImport = false;
+  // The touch stick's walk, as its last event left it (input.cpp; taken by pads.cpp).
+  float walkForward = 0.0f, walkRight = 0.0f;
 };
 
 State& Get();

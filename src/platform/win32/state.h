@@ -18,6 +18,9 @@
 //  [X] files dropped from Explorer (DragAcceptFiles, WM_DROPFILES; the first file is
 //      read); the model tool run as a helper process without a window, in a job object
 //      that ends it with the program (process.cpp).
+//  [X] the hand (pads.cpp, with shared/pads.cpp): XInput's four slots while the window is
+//      in front, its buttons' keys posted to the window. [ ] no touch screen, no other
+//      controllers than XInput's.
 //  [X] pictures of the view (pictures.cpp, with shared/pictures.cpp): the Pictures known
 //      folder, encoded and written on a thread of their own, placed by MoveFileExW
 //      without replacing.
@@ -43,6 +46,9 @@ struct State {
   // The window lost the keyboard focus (WM_KILLFOCUS, seen by the thunk) since the
   // program last asked.
   bool focusWent = false;
+  // The program's window, from its creation to its end: the game controllers' buttons
+  // send their keys there, while it is in front (pads.cpp).
+  Handle window = 0;
 };
 
 State& Get();

@@ -123,11 +123,13 @@ Handle CreatePopupWindow(std::uint32_t exStyle, const char* className, const cha
   RethrowPendingError();
   // Files dragged from Explorer onto the window arrive as WM_DROPFILES.
   if (wnd != nullptr) DragAcceptFiles(wnd, TRUE);
+  if (wnd != nullptr) win32::Get().window = reinterpret_cast<Handle>(wnd);
   return reinterpret_cast<Handle>(wnd);
 }
 
 bool DestroyPopupWindow(Handle wnd) {
   BOOL ok = DestroyWindow(Wnd(wnd));
+  if (ok && win32::Get().window == wnd) win32::Get().window = 0;
   RethrowPendingError();
   return ok != 0;
 }

@@ -1,18 +1,18 @@
-// The page's controls for a touch screen. A finger dragged on the picture looks around as
-// the captured mouse does: its move in CSS pixels moves the program's cursor, so the
-// program's own mouse look turns the view. The stick in the lower left corner walks: its
-// knob pushed up, down, left or right holds W, S, A or D for the program (so walking is
-// the keys' walking), and it works with a second finger looking at the same time. The
-// buttons send what their keys send (Hologram: H; the models, each named after its model,
-// the current one marked: the digits); Help shows the line on what the controls do (and
-// brings it back after the first touch took it); Full screen asks the browser for it; Open
-// a model chooses files (a model and what it refers to), which go to the program as a
-// dropped model does.
+// The page's controls for a touch screen. A finger dragged on the picture turns the view
+// with it: the program turns by its field of view per width of the view, so the point
+// under the finger stays under it. The stick in the lower left corner walks: past a small
+// dead zone the knob's push is the program's walk vector (up forward, right sideways),
+// the farther the faster, at the edge as fast as W; it works with a second finger
+// looking at the same time. The buttons send what their keys send (Hologram: H; the
+// models, each named after its model, the current one marked: the digits); Help shows the
+// line on what the controls do (and brings it back after the first touch took it); Full
+// screen asks the browser for it; Open a model chooses files (a model and what it refers
+// to), which go to the program as a dropped model does.
 //
 // The controls show on a touch screen (a coarse pointer, or the first touch) while the
 // program runs. They are buttons: Tab from the picture reaches them, Enter and Space press
 // them (those keys are the page's there, hooks.pageKey); every other key stays the
-// program's. Test hook: window.vitrelle.stickKeys, the keys the stick holds.
+// program's. Test hook: window.vitrelle.stickWalk, the walk the stick holds.
 'use strict';
 (function() {
   var hooks = window.vitrelle;
@@ -83,16 +83,16 @@
   // --- the stick --------------------------------------------------------------------
   var stick = element('div', {id: 'stick', 'aria-hidden': 'true', hidden: ''}, document.body);
   var knob = element('div', {class: 'knob'}, stick);
-  // The knob's offset (a share of the stick's radius) past which a direction holds its key.
-  var DEAD = 0.3;
+  // The knob's offset (a share of the stick's radius) within which it walks nothing: a
+  // finger put down near the middle stands still. Past it the walk grows to full at the
+  // edge.
+  var DEAD = 0.12;
   var stickFinger = null;
-  var stickKeys = hooks.stickKeys = {KeyW: false, KeyS: false, KeyA: false, KeyD: false};
-  function holdKeys(want) {
-    for (var code in stickKeys) {
-      if (stickKeys[code] === !!want[code]) continue;
-      stickKeys[code] = !!want[code];
-      if (hooks.sendKey) hooks.sendKey(code, stickKeys[code]);
-    }
+  var stickWalk = hooks.stickWalk = {forward: 0, right: 0};
+  function walk(forward, right) {
+    stickWalk.forward = forward;
+    stickWalk.right = right;
+    if (hooks.walk) hooks.walk(forward, right);
   }
   // The finger on the stick, where it was last: while a dialog is open the program holds
   // no key (it let them all go), so the knob shows the middle; once it closes, the finger
@@ -114,12 +114,14 @@
       y /= length;
     }
     knob.style.transform = 'translate(' + (x * radius * 0.6).toFixed(1) + 'px,' + (y * radius * 0.6).toFixed(1) + 'px)';
-    holdKeys({KeyW: y < -DEAD, KeyS: y > DEAD, KeyA: x < -DEAD, KeyD: x > DEAD});
+    length = Math.min(length, 1);
+    var share = length > DEAD ? (length - DEAD) / (1 - DEAD) / length : 0;
+    walk(share ? -y * share : 0, share ? x * share : 0);
   }
-  // The knob in the middle and no key held, without telling the program (it has let go).
+  // The knob in the middle and no walk (the program takes none while a dialog is open).
   function centreKnob() {
     knob.style.transform = '';
-    for (var code in stickKeys) stickKeys[code] = false;
+    walk(0, 0);
   }
   function find(list, id) {
     for (var i = 0; i < list.length; ++i) if (list[i].identifier === id) return list[i];
@@ -129,7 +131,7 @@
     stickFinger = null;
     stickAt = null;
     knob.style.transform = '';
-    holdKeys({});
+    walk(0, 0);
   }
   stick.addEventListener('touchstart', function(e) {
     e.preventDefault();
@@ -149,8 +151,8 @@
   };
   stick.addEventListener('touchend', stickEnd, {passive: false});
   stick.addEventListener('touchcancel', stickEnd, {passive: false});
-  // The program lets go of every key when the page loses the keyboard or a box opens; the
-  // stick starts again from its middle then (from the finger's place when a box closes).
+  // The program walks no more when the page loses the keyboard or a box opens; the stick
+  // starts again from its middle then (from the finger's place when a box closes).
   window.addEventListener('blur', letStickGo);
   document.addEventListener('visibilitychange', function() { if (document.hidden) letStickGo(); });
   window.addEventListener('vitrelle-dialog', function() {
@@ -160,16 +162,15 @@
 
   // --- looking ----------------------------------------------------------------------
   // One finger on the picture looks: the first put down (two fingers dragged together turn
-  // as one does). Its move in CSS pixels moves the cursor; what is left of a pixel is kept
-  // for the next move, and the backend keeps what is left of a look step for the next
-  // frame, so a drag turns by its whole length. When it lifts, another finger still on
-  // the picture looks on from where it is.
+  // as one does). Its every move in CSS pixels, fractions too, turns the view with it, so
+  // a drag turns by its whole length however it went. When it lifts, another finger still
+  // on the picture looks on from where it is.
   var lookers = {};
   var looking = null;
   canvas.addEventListener('touchstart', function(e) {
     e.preventDefault();  // no mouse events made up from the touch, no pointer lock
     Array.prototype.forEach.call(e.changedTouches, function(t) {
-      lookers[t.identifier] = {x: t.clientX, y: t.clientY, restX: 0, restY: 0};
+      lookers[t.identifier] = {x: t.clientX, y: t.clientY};
       if (looking === null) looking = t.identifier;
     });
   }, {passive: false});
@@ -178,18 +179,10 @@
     Array.prototype.forEach.call(e.changedTouches, function(t) {
       var l = lookers[t.identifier];
       if (!l) return;
-      l.restX += t.clientX - l.x;
-      l.restY += t.clientY - l.y;
+      var dx = t.clientX - l.x, dy = t.clientY - l.y;
       l.x = t.clientX;
       l.y = t.clientY;
-      if (t.identifier !== looking) {
-        l.restX = l.restY = 0;
-        return;
-      }
-      var dx = Math.trunc(l.restX), dy = Math.trunc(l.restY);
-      l.restX -= dx;
-      l.restY -= dy;
-      if ((dx || dy) && hooks.look) hooks.look(dx, dy);
+      if (t.identifier === looking && (dx || dy) && hooks.drag) hooks.drag(dx, dy);
     });
   }, {passive: false});
   var lookEnd = function(e) {
