@@ -547,6 +547,8 @@ def start_view(shot: str, run: str, size: str, out: str) -> None:
                 fail(step[0], done.stderr.strip() or f"exit {done.returncode}")
         with open(os.path.join(tmp, "start.jpg"), "rb") as f:
             write_if_changed(out, f.read())
+    # Drawn again: newer than what it was drawn from, even when its bytes are the same.
+    os.utime(out)
 
 
 def build_list(page: str) -> dict:
