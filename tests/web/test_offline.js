@@ -57,8 +57,13 @@ const servers = [];
 
 // The bound on the bytes before the first frame, raw or gzip (the test reports both): the
 // program packed and deflated, the model texts as numbers and the scripts minified, the
-// build of this writing sends 0.99 MB raw and 0.98 MB gzip.
+// build of this writing sends 0.99 MB raw and 0.98 MB gzip. The start view's picture,
+// shown while those come, is bounded on its own: 98 KB on a desktop (36 KB on a phone).
 const FIRST_FRAME_BYTES = 1048576;
+const START_VIEW = /^vitrelle-start-/;
+const START_VIEW_BYTES = 128 * 1024;
+// A whole first visit until the page is kept: 2.8 MB at this writing.
+const FIRST_VISIT_BYTES = 3 * 1048576;
 
 // The harness's server with three switches: `offline` drops every connection as a lost
 // network does, the answers to requests matching `slow` come as over a slow link (a
@@ -403,8 +408,9 @@ async function beforeFirstFrame(page, served) {
     .map((e) => new URL(e.name).pathname.slice(1)));
   names.push('index.html');
   const set = [...new Set(names)].sort();
-  const bytes = set.reduce((sum, name) => sum + served.log.find((a) => a.name === name).bytes, 0);
-  return {names: set, bytes};
+  const sent = (list) => list.reduce((sum, name) => sum + served.log.find((a) => a.name === name).bytes, 0);
+  return {names: set, bytes: sent(set.filter((name) => !START_VIEW.test(name))),
+          picture: sent(set.filter((name) => START_VIEW.test(name)))};
 }
 
 test('before the first frame: the same files and under the bound, compressed by the server or not', async () => {
@@ -416,13 +422,17 @@ test('before the first frame: the same files and under the bound, compressed by 
     await page.context.close();
   }
   const mb = (n) => `${(n / 1048576).toFixed(2)} MB`;
-  console.log(`  before the first frame: ${mb(seen.raw.bytes)} raw, ${mb(seen.gzip.bytes)} gzip; ${seen.raw.names.join(' ')}`);
+  console.log(`  before the first frame: ${mb(seen.raw.bytes)} raw, ${mb(seen.gzip.bytes)} gzip, and the start view's ` +
+              `picture ${mb(seen.raw.picture)}; ${seen.raw.names.join(' ')}`);
   assert.deepStrictEqual(seen.gzip.names, seen.raw.names);
   for (const name of seen.raw.names) {
     assert.ok(!/^vitrelle-more\.|^vitrelle-sw\.js$/.test(name) && !MODEL_TOOL.test(name), `${name} before the first frame`);
   }
   assert.ok(seen.raw.names.includes('vitrelle.data') && seen.raw.names.includes('vitrelle-program.data'), seen.raw.names.join(' '));
-  for (const [how, got] of Object.entries(seen)) assert.ok(got.bytes <= FIRST_FRAME_BYTES, `${how}: ${mb(got.bytes)}`);
+  for (const [how, got] of Object.entries(seen)) {
+    assert.ok(got.bytes <= FIRST_FRAME_BYTES, `${how}: ${mb(got.bytes)}`);
+    assert.ok(got.picture > 0 && got.picture <= START_VIEW_BYTES, `${how}: the start view's picture, ${got.picture} bytes`);
+  }
 });
 
 test('a first visit downloads each file once', async () => {
@@ -445,6 +455,9 @@ async function firstVisit(update) {
   const total = served.log.reduce((sum, a) => sum + a.bytes, 0);
   const once = files.reduce((sum, name) => sum + fs.statSync(path.join(root, name)).size, 0);
   console.log(`  a first visit: ${(total / 1048576).toFixed(2)} MB (the build's files: ${(once / 1048576).toFixed(2)} MB)`);
+  // Everything travels packed (the program, both data packages, the model tool), from a
+  // server that compresses nothing.
+  assert.ok(total <= FIRST_VISIT_BYTES, `a first visit sent ${(total / 1048576).toFixed(2)} MB`);
   // (The page itself, index.html, may come twice: Chromium keeps a navigation's answer in
   // its HTTP cache under a key of its own, which no fetch finds; it is 2 KB.)
   const again = files.filter((name) => times(name) !== (name === 'index.html' ? times(name) && Math.min(times(name), 2) : 1));
