@@ -10,9 +10,9 @@ packages=(build-essential cmake ninja-build pkg-config
   libgl-dev libglu1-mesa-dev libstb-dev libosmesa6-dev libassimp-dev libmeshoptimizer-dev)
 if [ "$mode" = web ]; then
   # Emscripten and its optimizer; the web build also builds host tools with the run set,
-  # packs the pictures as lossless WebP (cwebp), deflates the page's packages (zopfli) and
-  # minifies its scripts (terser).
-  packages+=(emscripten binaryen python3 webp zopfli node-terser node-clean-css)
+  # packs the pictures as lossless WebP (cwebp), deflates the page's packages (zopfli),
+  # writes the start view's picture as a JPEG (cjpeg) and minifies its scripts (terser).
+  packages+=(emscripten binaryen python3 webp zopfli libjpeg-turbo-progs node-terser node-clean-css)
   command -v node >/dev/null || packages+=(nodejs)
 fi
 if [ "$mode" = test ]; then
@@ -22,7 +22,7 @@ if [ "$mode" = test ]; then
     sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
     libutfcpp-dev libz-mingw-w64-dev xz-utils python3-gi gir1.2-gtk-3.0
-    emscripten binaryen webp zopfli node-terser node-clean-css chromium)
+    emscripten binaryen webp zopfli libjpeg-turbo-progs node-terser node-clean-css chromium)
   # The page's tests drive Chromium from Node.js; a machine whose Node.js came without
   # npm takes Debian's.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
