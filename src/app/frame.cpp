@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/clip.h"
 #include "app/open_model.h"
 #include "app/picture.h"
 #include "assets/Alltypes.h"
@@ -31,6 +32,7 @@ constexpr auto kHelp5 = Cp1251(u8"В общем, перемещение по \"�
 constexpr auto kImporting = Cp1251(u8"Импорт модели \"");
 constexpr auto kHelp6 = Cp1251(u8"(чуть не забыл: \"0\"..\"9\" - различные модели)");
 constexpr auto kHelp7 = Cp1251(u8"\"F12\" - снимок вида в папку изображений");
+constexpr auto kHelp8 = Cp1251(u8"\"T\" - облёт камеры, \"F9\" - ролик облёта, \"Shift+F9\" - запись ролика");
 constexpr char kFpsRoom[] = "[000] FPS";
 
 // Appends to a fixed buffer, always leaving it zero-terminated; what does not fit is cut.
@@ -184,9 +186,15 @@ void ComposeHud(HudLines& hud) {
     add(kHelp5.c_str(), 105, 100, 0.0f, 1.0f, 1.0f);
     add(kHelp6.c_str(), 105, 115, 0.0f, 1.0f, 1.0f);
     add(kHelp7.c_str(), 105, 130, 0.0f, 1.0f, 1.0f);
+    add(kHelp8.c_str(), 105, 145, 0.0f, 1.0f, 1.0f);
   }
-  // A picture's line stands in the first free row, under the help when it is shown.
-  if (const char* picture = PictureLineShown()) add(picture, 10, helpShown ? 145 : 40, 1.0f, 1.0f, 0.0f);
+  // The lines of the moment stand in the free rows, under the help when it is shown: the
+  // turntable, a clip that records (red), a clip's and a picture's save.
+  std::int32_t row = helpShown ? 160 : 40;
+  if (const char* turntable = TurntableLineShown()) add(turntable, 10, (row += 15) - 15, 0.0f, 1.0f, 1.0f);
+  if (const char* recording = RecordingLineShown()) add(recording, 10, (row += 15) - 15, 1.0f, 0.0f, 0.0f);
+  if (const char* clip = ClipLineShown()) add(clip, 10, (row += 15) - 15, 1.0f, 1.0f, 0.0f);
+  if (const char* picture = PictureLineShown()) add(picture, 10, row, 1.0f, 1.0f, 0.0f);
   // The frame rate is laid out as wide as three digits, so the lines after it stay put
   // while it changes.
   std::int32_t reserve[kMaxHudItems] = {};
@@ -246,6 +254,7 @@ void DrawView() {
 void RenderFrame() {
   DrawView();
   TakeRequestedPicture();
+  TakeClipFrame();
   DrawHud();
   glFlush();
 }

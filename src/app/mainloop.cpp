@@ -11,6 +11,7 @@
 #include <new>
 
 #include "app/camera.h"
+#include "app/clip.h"
 #include "app/frame.h"
 #include "app/mainform.h"
 #include "app/open_model.h"
@@ -24,8 +25,12 @@ namespace {
 
 // An import still running when the program ends, by Escape, a close request or an error,
 // ends with it: the tool, its reader and its file go before any box or teardown.
+// A clip that records then is given up: nothing is left under its name.
 struct ImportGuard {
-  ~ImportGuard() { EndModelImports(); }
+  ~ImportGuard() {
+    EndModelImports();
+    AbandonRunningClip();
+  }
 };
 
 // Creates the window and runs the loop; false when the window could not be created
@@ -39,6 +44,7 @@ bool RunProgramBody(const std::string& file, const std::string& name) {
   plat::ShowMouseCursor(false);
   RunMainLoop();
   EndModelImports();
+  AbandonRunningClip();
   mainform->DestroyRenderWindow(false);
   plat::ShowMouseCursor(true);
   return true;
@@ -59,6 +65,7 @@ void ShowApplicationError(const char* kind, std::uint32_t address, const std::st
 bool RunIdleFrame() {
   PollModelImport();
   PollPicture();
+  PollClip();
   PollArrivingModel();
   frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
   RenderFrame();
@@ -78,13 +85,15 @@ bool RunIdleFrame() {
 
   if (keys[plat::kVkEscape]) return true;
   UpdateMovement();
+  AdvanceClip();
   return false;
 }
 
 void RunMainLoop() {
   // Measuring setting (bench/import_frames.py, bench/picture_frames.py): VITRELLE_FRAME_GAPS
-  // set makes the loop time the frames that start while a model import runs or a picture of
-  // the view is taken, saved or told of ("during imports" counts both), and say the longest
+  // set makes the loop time the frames that start while a model import runs, a picture of
+  // the view is taken, saved or told of, or a clip records, is saved or told of ("during
+  // imports" counts them all), and say the longest
   // and the mean gap between two of them on standard error when it ends.
   const bool measure = std::getenv("VITRELLE_FRAME_GAPS") != nullptr;
   using Clock = std::chrono::steady_clock;
@@ -92,6 +101,8 @@ void RunMainLoop() {
   bool framed = false;  // the first frame has no frame before it: its start-up is no gap
   double longest = 0.0, total = 0.0;
   long measured = 0;
+  constexpr auto kClipFrame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30.0));
+  Clock::time_point nextClipFrame{};
   plat::Message msg;
   bool done = false;
   while (!done) {
@@ -105,8 +116,21 @@ void RunMainLoop() {
     } else {
       const char* name = nullptr;
       int percent = 0;
-      const bool importing = measure && (ModelImportShown(name, percent) || PictureBusy());
+      // While a clip records, a frame is a 30th of a second of it: a faster loop waits for
+      // the frame's time, a message coming first.
+      if (ClipRecording()) {
+        const Clock::time_point now = Clock::now();
+        if (now < nextClipFrame) {
+          plat::WaitForMessage(static_cast<std::uint32_t>(
+              std::chrono::ceil<std::chrono::milliseconds>(nextClipFrame - now).count()));
+          continue;
+        }
+        nextClipFrame =
+            nextClipFrame == Clock::time_point{} ? now + kClipFrame : std::max(nextClipFrame + kClipFrame, now);
+      }
+      const bool importing = measure && (ModelImportShown(name, percent) || PictureBusy() || ClipBusy());
       done = RunIdleFrame();
+      if (!ClipRecording()) nextClipFrame = Clock::time_point{};
       if (measure) {
         const Clock::time_point now = Clock::now();
         if (importing && framed) {

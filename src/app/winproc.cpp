@@ -1,11 +1,13 @@
 // The window procedure: turns messages into input state. Key releases switch the model
-// and the two display toggles and take a picture of the view (F12); the 500 ms timer samples the frame rate.
+// and the two display toggles, take a picture of the view (F12), start the turntable (T)
+// and the clips (F9, Shift+F9); the 500 ms timer samples the frame rate.
 #include "app/winproc.h"
 
 #include <cmath>
 #include <string>
 
 #include "app/camera.h"
+#include "app/clip.h"
 #include "app/mainform.h"
 #include "app/open_model.h"
 #include "app/picture.h"
@@ -48,6 +50,13 @@ void KeyReleased(plat::WParam key) {
   if (keys[plat::kVkH]) showHologram = !showHologram;
   if (keys[plat::kVkF1]) helpShown = !helpShown;
   if (keys[plat::kVkF12]) RequestPicture();
+  if (keys[plat::kVkT]) ToggleTurntable();
+  if (keys[plat::kVkF9]) {
+    if (keys[plat::kVkShift])
+      ToggleRecordedClip();
+    else
+      ToggleTurntableClip();
+  }
   keys[key & 0xFF] = false;
 }
 
@@ -62,7 +71,25 @@ std::uint16_t HighWord(plat::LParam l) {
   return static_cast<std::uint16_t>((static_cast<std::uintptr_t>(l) >> 16) & 0xFFFF);
 }
 
+// The keys that walk or turn the camera take it back from the turntable.
+bool WalksOrTurns(plat::WParam key) {
+  switch (key & 0xFF) {
+    case plat::kVkUp:
+    case plat::kVkDown:
+    case plat::kVkLeft:
+    case plat::kVkRight:
+    case plat::kVkW:
+    case plat::kVkS:
+    case plat::kVkA:
+    case plat::kVkD:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void MouseMoved(plat::LParam lParam) {
+  CameraTakenByUser();
   const std::uint16_t x = LowWord(lParam);
   const std::uint16_t y = HighWord(lParam);
   if (mainform->OnMouseMove) mainform->OnMouseMove(x, y);
@@ -103,6 +130,7 @@ plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WPa
       return 0;
     case plat::kWmKeyDown:
       keys[wParam & 0xFF] = true;
+      if (WalksOrTurns(wParam)) CameraTakenByUser();
       return 0;
     case plat::kWmKeyUp:
       KeyReleased(wParam);

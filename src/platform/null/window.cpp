@@ -8,6 +8,7 @@
 //  [X] the scene set-up's and the frame's calls (timer, buffer swap) do nothing.
 //  [ ] no window, display mode, pixel format, context or message: a program that asks
 //      for one is told it failed.
+//  [ ] no clips: a clip never starts.
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -39,6 +40,7 @@ void ShowAndActivate(Handle) {}
 bool PeekNextMessage(Message&) { return false; }
 void TranslateKeyMessage(const Message&) {}
 LResult DispatchToWindow(const Message&) { return 0; }
+void WaitForMessage(std::uint32_t) {}
 void PostQuit(int) {}
 LResult DefaultWindowProc(Handle, std::uint32_t, WParam, LParam) { return 0; }
 
@@ -52,5 +54,12 @@ void CaptureMouse(Handle) {}
 void ReleaseMouse() {}
 
 void ShowMessageBox(const char* text, const char* title, std::uint32_t) { std::fprintf(stderr, "%s: %s\n", title, text); }
+
+// No clips: there is no window whose view they would hold.
+bool StartClip(int, int) { return false; }
+void AddClipFrame(std::vector<std::uint8_t>&) {}
+void FinishClip() {}
+void AbandonClip() {}
+bool PollClipSave(ClipSaved&) { return false; }
 
 }  // namespace plat

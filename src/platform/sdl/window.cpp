@@ -170,4 +170,12 @@ bool PeekNextMessage(Message& msg) {
   return shared::TakeNextMessage(msg);
 }
 
+void WaitForMessage(std::uint32_t milliseconds) {
+  // An event that arrives ends the wait and stays in SDL's queue for the next pump.
+  if (Get().sdlReady)
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
+  else
+    SDL_Delay(milliseconds);
+}
+
 }  // namespace plat

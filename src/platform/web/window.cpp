@@ -82,4 +82,7 @@ bool PeekNextMessage(Message& msg) {
   return shared::TakeNextMessage(msg);
 }
 
+// The browser's turn: its events come in while the program sleeps.
+void WaitForMessage(std::uint32_t milliseconds) { emscripten_sleep(milliseconds); }
+
 }  // namespace plat

@@ -155,6 +155,11 @@ bool PeekNextMessage(Message& msg) {
   return true;
 }
 
+void WaitForMessage(std::uint32_t milliseconds) {
+  // Returns when input or a posted message arrives; nothing is taken off the queue.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+}
+
 namespace {
 MSG ToMsg(const Message& msg) {
   MSG m{};
