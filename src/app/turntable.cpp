@@ -35,13 +35,11 @@ TurntablePose TurntablePoseAt(double t) {
   const double left = kSwing * std::cos(2.0 * std::numbers::pi * t / kTurntableCycle);
   const double a = left * std::numbers::pi / 180.0;
   // Left of the axis as one faces the plate is -x. Looking from there at the centre means
-  // turning right, to a heading below 0 (kept within 0 to 360).
+  // turning right, to a heading below 0 (kept within 0 to 360, on the axis exactly 0).
   TurntablePose p;
   p.x = static_cast<float>(kCentreX - distance * std::sin(a));
   p.z = static_cast<float>(kCentreZ + distance * std::cos(a));
-  double yaw = -left;
-  if (yaw < 0.0) yaw += 360.0;
-  p.yaw = static_cast<float>(yaw);
+  p.yaw = static_cast<float>(std::fmod(360.0 - left, 360.0));
   return p;
 }
 

@@ -23,6 +23,9 @@ namespace {
 // the model shown stays; choosing it again asks for it again.
 const ModelKey* arriving = nullptr;
 
+// Shift was held when F9 went down.
+bool f9WithShift = false;
+
 void ShowTableModel(const ModelKey& row) {
   arriving = nullptr;
   if (plat::FileArriving(row.file)) {
@@ -51,8 +54,10 @@ void KeyReleased(plat::WParam key) {
   if (keys[plat::kVkF1]) helpShown = !helpShown;
   if (keys[plat::kVkF12]) RequestPicture();
   if (keys[plat::kVkT]) ToggleTurntable();
-  if (keys[plat::kVkF9]) {
-    if (keys[plat::kVkShift])
+  // F9 acts on its own release only, as Shift+F9 when Shift was down with it: the two
+  // keys may come up in either order.
+  if ((key & 0xFF) == plat::kVkF9 && keys[plat::kVkF9]) {
+    if (f9WithShift)
       ToggleRecordedClip();
     else
       ToggleTurntableClip();
@@ -129,6 +134,7 @@ plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WPa
       plat::PostQuit(0);
       return 0;
     case plat::kWmKeyDown:
+      if ((wParam & 0xFF) == plat::kVkF9 && !keys[plat::kVkF9]) f9WithShift = keys[plat::kVkShift];
       keys[wParam & 0xFF] = true;
       if (WalksOrTurns(wParam)) CameraTakenByUser();
       return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -269,14 +270,17 @@ ClipStreamPtr OpenClipStream(int width, int height, int& error) {
     if (error == 0) error = -1;
     return nullptr;
   }
+  int quiet = WELS_LOG_QUIET;  // its reasons come back as the result's code
+  s->encoder->SetOption(ENCODER_OPTION_TRACE_LEVEL, &quiet);
   SEncParamExt p;
   s->encoder->GetDefaultParams(&p);
   const double area = double(width) * height / (1024.0 * 768.0);
-  p.iUsageType = CAMERA_VIDEO_NON_REAL_TIME;
+  p.iUsageType = CAMERA_VIDEO_REAL_TIME;
   p.iPicWidth = width;
   p.iPicHeight = height;
-  p.iTargetBitrate = static_cast<int>(kClipBitsPerSecond * area);
-  p.iMaxBitrate = static_cast<int>(2'500'000 * area);
+  // A small clip keeps more than its share of the bits (its detail is finer).
+  p.iTargetBitrate = static_cast<int>(kClipBitsPerSecond * (area < 1.0 ? std::sqrt(area) : area));
+  p.iMaxBitrate = static_cast<int>(p.iTargetBitrate * (2.5 / 2.2));
   p.iRCMode = RC_BITRATE_MODE;
   p.fMaxFrameRate = kClipFramesPerSecond;
   p.iTemporalLayerNum = 1;

@@ -17,7 +17,8 @@
 namespace plat::shared {
 
 inline constexpr int kClipFramesPerSecond = 30;
-// The encoder's rate for a clip of 1024x768; other sizes scale it by their area.
+// The encoder's rate for a clip of 1024x768 (its ceiling is 2.5 Mbit/s); larger clips scale
+// it by their area, smaller ones by the square root of their area.
 inline constexpr int kClipBitsPerSecond = 2'200'000;
 
 // "Vitrelle YYYY-MM-DD HH.MM.SS.mp4" for the local time `when`; the n-th clip of that
