@@ -75,6 +75,9 @@ bool RunIdleFrame() {
   plat::GetCursorScreenPos(px, py);
   const std::int32_t cx = mainform->Width / 2;
   const std::int32_t cy = mainform->Height / 2;
+  // The cursor away from the look point is the user's hand on the mouse (or a finger on
+  // the page's view): the camera is theirs again.
+  if (px != cx || py != cy) CameraTakenByUser();
   camYaw = camYaw + static_cast<float>((cx - px) / 20);
   camPitch = camPitch + static_cast<float>((py - cy) / 20);
   if (camPitch > 60.0f)

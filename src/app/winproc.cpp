@@ -94,9 +94,10 @@ bool WalksOrTurns(plat::WParam key) {
 }
 
 void MouseMoved(plat::LParam lParam) {
-  CameraTakenByUser();
   const std::uint16_t x = LowWord(lParam);
   const std::uint16_t y = HighWord(lParam);
+  // A move onto the look point is the cursor put back there (Windows tells of that too).
+  if (x != mainform->Width / 2 || y != mainform->Height / 2) CameraTakenByUser();
   if (mainform->OnMouseMove) mainform->OnMouseMove(x, y);
   const std::int32_t turn = (mainform->Width / 2 - static_cast<std::int32_t>(x)) / 10;
   camYaw = camYaw + static_cast<float>(turn);

@@ -251,8 +251,8 @@ TEST_F(ClipTest, TheTurntableEndsOnTheUsersInput) {
     EXPECT_EQ(camZ, now.z);
     EXPECT_EQ(camYaw, now.yaw);
     if (c.message == plat::kWmKeyUp) WindowProcedure(0, plat::kWmKeyDown, c.key, 0);
-    // The move lands on the look point, so it turns nothing by itself.
-    WindowProcedure(0, c.message, c.key, c.message == plat::kWmMouseMove ? plat::MakeLParam(kW / 2, kH / 2) : 0);
+    // A pixel off the look point: the user's move, too small to turn by itself.
+    WindowProcedure(0, c.message, c.key, c.message == plat::kWmMouseMove ? plat::MakeLParam(kW / 2 + 1, kH / 2) : 0);
     EXPECT_FALSE(TurntableRunning());
     EXPECT_EQ(camX, now.x);
     EXPECT_EQ(camZ, now.z);
@@ -261,6 +261,15 @@ TEST_F(ClipTest, TheTurntableEndsOnTheUsersInput) {
     Frames(2);
     EXPECT_EQ(camX, now.x) << "the camera moved on by itself";
   }
+  // The cursor put back on the look point is no move of the user's; the cursor found away
+  // from it at a frame (the page's finger moves it so) is.
+  Key(plat::kVkT);
+  WindowProcedure(0, plat::kWmMouseMove, 0, plat::MakeLParam(kW / 2, kH / 2));
+  Frames(1);
+  EXPECT_TRUE(TurntableRunning());
+  fake::cursorX = kW / 2 + 3;
+  Frames(1);
+  EXPECT_FALSE(TurntableRunning());
 }
 
 // Shift+F9 records until Shift+F9 again, at most 30 seconds: frame 900 ends it.
