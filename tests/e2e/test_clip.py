@@ -146,6 +146,24 @@ def check_format(path: Path, frames: int | None) -> dict:
     return info
 
 
+def check_turntable_clip(run, path: Path, label: str) -> None:
+    """The file of an F9 clip at SIZE with the hologram on: its format, 240 frames, and
+    frames 0, 60, 120 and 180 against the turntable's views at their times."""
+    try:
+        info = check_format(path, 240)
+        for n in (0, 60, 120, 180):
+            got, want = decoded_frame(path, n), reference(run, n)
+            value = psnr(got, want)
+            xh.log(f"{label}, frame {n}: {value:.1f} dB against vitrelle-shot --turntable {n}/30")
+            if value < MIN_PSNR:
+                shutil.copy(run.data / f"turntable-{n}.png", xh.artifacts_dir() / f"clip-reference-{n}.png")
+                raise AssertionError(f"{label}: frame {n} of the clip is {value:.1f} dB from the reference")
+        xh.log(f"{label}: {path.name}, {info.get('profile')}, {int(info.get('bit_rate', 0)) / 1e6:.2f} Mbit/s")
+    except AssertionError:
+        keep(path, label)
+        raise
+
+
 def start(session: xh.XSession, env: dict[str, str]) -> tp.Run:
     return pic.start(session, tp.Linux(), env)
 
@@ -171,21 +189,9 @@ def case_turntable_clip(session: xh.XSession) -> None:
         # 240 frames at 30 a second, then the writing.
         path = wait_for_new_clip(folder, before, timeout=60.0)
         wait_for_row(session, run, YELLOW, "the HUD's line on the saved clip")
-        try:
-            if not path.name.endswith(" (2).mp4"):
-                raise AssertionError(f"the clip took {path.name!r}, where the plain name was taken")
-            info = check_format(path, 240)
-            for n in (0, 60, 120, 180):
-                got, want = decoded_frame(path, n), reference(run, n)
-                value = psnr(got, want)
-                xh.log(f"frame {n}: {value:.1f} dB against vitrelle-shot --turntable {n}/30")
-                if value < MIN_PSNR:
-                    pic.shutil.copy(run.data / f"turntable-{n}.png", xh.artifacts_dir() / f"clip-reference-{n}.png")
-                    raise AssertionError(f"frame {n} of the clip is {value:.1f} dB from the reference")
-            xh.log(f"{path.name}: {info.get('profile')}, {int(info.get('bit_rate', 0)) / 1e6:.2f} Mbit/s")
-        except AssertionError:
-            keep(path, "turntable")
-            raise
+        if not path.name.endswith(" (2).mp4"):
+            raise AssertionError(f"the clip took {path.name!r}, where the plain name was taken")
+        check_turntable_clip(run, path, "x11")
         for name, data in theirs.items():
             if (folder / name).read_bytes() != data:
                 raise AssertionError(f"{name} was replaced")
