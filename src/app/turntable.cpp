@@ -15,7 +15,7 @@ constexpr double kStartX = 1.4, kStartZ = 7.0;
 constexpr double kSwing = 40.0;  // degrees either side of the plate's axis
 
 bool running = false;
-double time = 0.0;
+double seconds = 0.0;  // the turntable's own time
 
 void Pose(double t) {
   const TurntablePose p = TurntablePoseAt(t);
@@ -45,18 +45,18 @@ TurntablePose TurntablePoseAt(double t) {
 
 void StartTurntable() {
   running = true;
-  time = 0.0;
-  Pose(time);
+  seconds = 0.0;
+  Pose(seconds);
 }
 
 void EndTurntable() { running = false; }
 
 bool TurntableRunning() { return running; }
 
-double TurntableTime() { return time; }
+double TurntableTime() { return seconds; }
 
-void AdvanceTurntable(double seconds) {
+void AdvanceTurntable(double step) {
   if (!running) return;
-  time += seconds;
-  Pose(time);
+  seconds += step;
+  Pose(seconds);
 }

@@ -22,6 +22,6 @@ void EndTurntable();
 bool TurntableRunning();
 // Its time now, in seconds from its start.
 double TurntableTime();
-// Once a frame after the walk: the turntable's time goes on by seconds and the camera
+// Once a frame after the walk: the turntable's time goes on by step seconds and the camera
 // takes the pose of the new time. Nothing while it is not running.
-void AdvanceTurntable(double seconds);
+void AdvanceTurntable(double step);
