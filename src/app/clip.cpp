@@ -19,6 +19,7 @@
 namespace {
 
 constexpr auto kTurntableLine = Cp1251(u8"Облёт камеры (\"T\" - стоп)");
+constexpr auto kTurntableClipLine = Cp1251(u8"Облёт камеры для ролика (\"F9\" - стоп)");
 constexpr auto kRecording = Cp1251(u8"\u2022 Запись ролика: ");
 constexpr auto kSeconds = Cp1251(u8" с");
 constexpr auto kSaved = Cp1251(u8"Ролик сохранён: ");
@@ -173,6 +174,8 @@ void CameraTakenByUser() {
   if (State().mode != Mode::Turntable) EndTurntable();
 }
 
+bool CameraHeldByClip() { return State().mode == Mode::Turntable; }
+
 bool ClipRecording() { return State().mode != Mode::None; }
 
 void TakeClipFrame() {
@@ -228,7 +231,10 @@ void AbandonRunningClip() {
   s.mode = Mode::None;
 }
 
-const char* TurntableLineShown() { return TurntableRunning() ? kTurntableLine.c_str() : nullptr; }
+const char* TurntableLineShown() {
+  if (!TurntableRunning()) return nullptr;
+  return State().mode == Mode::Turntable ? kTurntableClipLine.c_str() : kTurntableLine.c_str();
+}
 
 const char* RecordingLineShown() {
   ClipState& s = State();

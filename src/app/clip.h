@@ -20,6 +20,8 @@ void ToggleRecordedClip();
 void ToggleTurntable();
 // A walking or turning key, or a mouse move: the turntable ends unless F9's clip holds it.
 void CameraTakenByUser();
+// F9's clip holds the camera: the user's input moves nothing until it ends.
+bool CameraHeldByClip();
 // A clip records now (the loop paces itself to the clip's rate).
 bool ClipRecording();
 // Called by the frame after the scene and before the HUD: the view goes into the clip.

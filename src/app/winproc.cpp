@@ -99,6 +99,7 @@ void MouseMoved(plat::LParam lParam) {
   // A move onto the look point is the cursor put back there (Windows tells of that too).
   if (x != mainform->Width / 2 || y != mainform->Height / 2) CameraTakenByUser();
   if (mainform->OnMouseMove) mainform->OnMouseMove(x, y);
+  if (CameraHeldByClip()) return;
   const std::int32_t turn = (mainform->Width / 2 - static_cast<std::int32_t>(x)) / 10;
   camYaw = camYaw + static_cast<float>(turn);
   WrapHeading();

@@ -157,6 +157,7 @@ TEST_F(ClipTest, F9RecordsOneCycleAndHandsTheCameraBack) {
   ASSERT_TRUE(fake::Called("StartClip 32x24"));
   ASSERT_TRUE(ClipRecording());
   Frames(100);
+  // Frame 100 is drawn after these: they move nothing.
   WindowProcedure(0, plat::kWmKeyDown, plat::kVkW, 0);
   WindowProcedure(0, plat::kWmMouseMove, 0, plat::MakeLParam(kW / 2 + 30, kH / 2));
   Frames(20);
@@ -177,7 +178,7 @@ TEST_F(ClipTest, F9RecordsOneCycleAndHandsTheCameraBack) {
   Frames(5);
   EXPECT_EQ(fake::clip.frames.size(), 240u) << "frames after the clip's end";
 
-  for (int k : {0, 60, 119, 239}) {
+  for (int k : {0, 60, 100, 119, 239}) {
     SCOPED_TRACE(k);
     ASSERT_EQ(fake::clip.frames[k].size(), 32u * 24 * 4);
     EXPECT_TRUE(fake::clip.frames[k] == ViewAt(TurntablePoseAt(k / 30.0))) << "not the view at " << k << "/30 s";
@@ -338,6 +339,7 @@ TEST_F(ClipTest, TheHudTellsOfTheTurntableTheRecordingAndTheSave) {
   std::vector<HudRow> rows = Rows();
   const HudRow* turntable = Find(rows, Bytes(Cp1251(u8"Облёт камеры")));
   ASSERT_NE(turntable, nullptr);
+  EXPECT_EQ(turntable->text, Bytes(Cp1251(u8"Облёт камеры для ролика (\"F9\" - стоп)")));
   EXPECT_EQ(turntable->drop, 40);
   const HudRow* mark = Find(rows, Bytes(Cp1251(u8"\u2022 Запись ролика: ")));
   ASSERT_NE(mark, nullptr);
