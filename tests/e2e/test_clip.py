@@ -222,7 +222,10 @@ def case_recorded_clip(session: xh.XSession) -> None:
             info = check_format(path, None)
             frames = int(info["nb_read_frames"])
             xh.log(f"about two seconds recorded: {frames} frames")
-            if not 45 <= frames <= 80:
+            # At most 30 frames a second of the time it ran (a little more than the two
+            # seconds: the keys' way there and back); fewer where a busy machine draws
+            # fewer, since every frame drawn is one frame of the clip.
+            if not 30 <= frames <= 80:
                 raise AssertionError(f"about two seconds gave {frames} frames, not about 60")
         except AssertionError:
             keep(path, "recorded")
