@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
-"""Frames of the Linux program around F9's clip at 1024x768: the longest gap between two
-frames from the key's release until the clip's HUD line has gone (240 frames recorded and
-encoded beside the loop, the file written), against the mean gap of those frames (the
+"""Frames of the Linux program during F9's clip at 1024x768: the longest gap between two
+frames from the key's release until the clip is on disk (240 frames recorded and encoded
+beside the loop, the file written), against the mean gap of those frames (the
 program measures both itself when VITRELLE_FRAME_GAPS is set, and says them on standard
 error at its end). The encoding must not show as a hitch: the longest gap stays within two
-frame times. Also how long after the clip's end (F9's release plus 240 frames at the mean
-gap of the run) the file is on disk.
+frame times. Also about how long after the clip's end (F9's release plus 240 frames at
+the mean gap, or at a 30th of a second where that is longer) the file is on disk.
 
 Starts build/vitrelle in a fresh copy of build/run (a 1024x768 window) on a private Xvfb,
 with HOME in a fresh folder (the clip goes to its Videos), presses F9 once the room shows,
-waits for the clip and for its line to go, then asks the program to close (SIGTERM). A few
+waits for the clip, then asks the program to close (SIGTERM). A few
 runs; prints each run's figures and the worst. Standard library and xdotool.
 
     bench/clip_frames.py [--runs N] [--build DIR]
@@ -60,7 +60,8 @@ def one_run(build: Path, display: str) -> tuple[float, float, int, float]:
             else:
                 raise SystemExit("no clip was saved")
             took = time.monotonic() - pressed
-            time.sleep(7.0)  # the line shows for 6 s
+            # Closed as soon as the clip is there: the frames measured are the recording's
+            # and the writing's, not the free ones while the line shows.
             frames, gap, mean = run.close()
         return gap, mean, frames, took
     finally:
@@ -78,7 +79,9 @@ def main() -> int:
         for n in range(args.runs):
             gap, mean, frames, took = one_run(args.build, display)
             worst = max(worst, gap / mean if mean else 0.0)
-            after = took * 1000 - 240 * mean
+            # The recording's 240 frames took at least 240 30ths of a second (the loop
+            # paces itself), or 240 mean gaps where the machine drew slower.
+            after = took * 1000 - 240 * max(mean, 1000.0 / 30)
             print(f"run {n + 1}: clip on disk {took * 1000:.0f} ms after F9, about {after:.0f} ms after its "
                   f"240th frame; {frames} frames, longest gap {gap:.1f} ms, mean {mean:.1f} ms "
                   f"({gap / mean:.2f} frame times)", flush=True)
