@@ -137,6 +137,11 @@ package_linux() {
   strip --strip-unneeded "$dir/vitrelle" "$dir/vitrelle-model" 2>/dev/null || true
   stage_common "$dir"
   cp packaging/linux/vitrelle.desktop packaging/linux/add-to-menu.sh "$dir/"
+  # The clips' H.264 encoder is openh264 (BSD), linked into the program: its licence goes
+  # with it, as Debian's package gives it.
+  local openh264_licence=/usr/share/doc/libopenh264-dev/copyright
+  [ -f "$openh264_licence" ] || die "$openh264_licence is missing (libopenh264-dev)"
+  cp "$openh264_licence" "$dir/LICENSE-openh264.txt"
   python3 packaging/make-icon.py --png "$dir/vitrelle.png" || die "cannot draw the icon"
   normalise "$dir"
 

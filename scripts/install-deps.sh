@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the system packages the project needs, skipping what is already there.
 # Usage: scripts/install-deps.sh [run|web|test]   (web adds the web build's compiler, test
-# adds what the test suites need)
+# adds what the test suites need: ffmpeg there only reads the clips back, nothing links it)
 set -euo pipefail
 mode=${1:-run}
 
 packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base
-  libgl-dev libglu1-mesa-dev libstb-dev libosmesa6-dev libassimp-dev libmeshoptimizer-dev)
+  libgl-dev libglu1-mesa-dev libstb-dev libosmesa6-dev libassimp-dev libmeshoptimizer-dev
+  libopenh264-dev)
 if [ "$mode" = web ]; then
   # Emscripten and its optimizer; the web build also builds host tools with the run set,
   # packs the pictures as lossless WebP (cwebp), deflates the page's packages (zopfli) and
@@ -22,7 +23,8 @@ if [ "$mode" = test ]; then
     sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
     libutfcpp-dev libz-mingw-w64-dev xz-utils python3-gi gir1.2-gtk-3.0
-    emscripten binaryen webp zopfli node-terser node-clean-css chromium)
+    emscripten binaryen webp zopfli node-terser node-clean-css chromium
+    ffmpeg)
   # The page's tests drive Chromium from Node.js; a machine whose Node.js came without
   # npm takes Debian's.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
