@@ -289,6 +289,28 @@ bool StartPictureSave(int width, int height, std::vector<std::uint8_t>& rgba);
 // Never waits: true once, when the save started last has ended, with how in result.
 bool PollPictureSave(PictureSaved& result);
 
+// --- a clip of the view ------------------------------------------------------------------
+struct ClipSaved {            // how saving a clip ended
+  enum class Kind { Saved, Shared, NoSpace, NoPermission, Failed };
+  Kind kind = Kind::Failed;
+  std::string name;           // the file's name (Saved), without its folder
+  std::string folder;         // where it went (Saved), as the user reads it
+  int code = 0;               // the system's error (Failed)
+};
+// Starts a clip of width x height pixels (both even) at 30 frames a second, its file in the
+// user's Videos folder named after the local time. false when a clip runs or its result has
+// not been polled yet. The encoding and writing run beside the program.
+bool StartClip(int width, int height);
+// One frame of the running clip: RGBA rows bottom-up, as glReadPixels gives them, of the
+// clip's size. Never waits for the encoder (it may take the vector's buffer).
+void AddClipFrame(std::vector<std::uint8_t>& rgba);
+// Ends the running clip: what was recorded is finished and given its name beside the program.
+void FinishClip();
+// The program ends during a clip: its encoder stops and nothing is left under a clip's name.
+void AbandonClip();
+// Never waits: true once, when the clip finished last has been written (or failed).
+bool PollClipSave(ClipSaved& result);
+
 // --- screen font ------------------------------------------------------------------------
 // Fills the 256 display lists listBase .. listBase+255 with the glyphs of the HUD font
 // (Arial bold, 14 pixels character height), byte values read as code page 1251. Each

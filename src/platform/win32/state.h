@@ -17,6 +17,9 @@
 //  [X] pictures of the view (pictures.cpp, with shared/pictures.cpp): the Pictures known
 //      folder, encoded and written on a thread of their own, placed by MoveFileExW
 //      without replacing.
+//  [X] clips of the view (clips.cpp, with shared/clips.cpp): the Videos known folder,
+//      made when missing, the MP4 placed as the pictures are (placement.h); openh264
+//      built for Windows from Debian's source (its C code: no assembly).
 //  [ ] an exception raised while a message box runs its own loop is not thrown by
 //      ShowMessageBox: it waits for the next seam call that runs the procedure.
 //  [ ] StartTimer does not report a timer the system refused.
