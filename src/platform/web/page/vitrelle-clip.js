@@ -20,7 +20,9 @@
   if (!hooks) return;
   var $ = function(id) { return document.getElementById(id); };
   var record = hooks.clips = {saved: [], shared: [], cancelled: 0, error: '', format: '', frames: 0};
-  var say = hooks.statusLine ? hooks.statusLine('clip-status', 'top') : function() {};
+  var line = function(id) { return hooks.statusLine ? hooks.statusLine(id, 'top') : function() {}; };
+  var say = line('clip-status');
+  var sayFormat = line('clip-format');
   var FPS = 30;
 
   // The format: the first of these the browser encodes at the usual window's size. The
@@ -96,7 +98,7 @@
   hooks.clipStart = function(stem, width, height) {
     if (!format || clip) return false;
     var c = clip = {name: stem + format.extension, width: width, height: height, frames: 0, failed: '',
-                    choice: format, flipped: new Uint8Array(width * height * 4), kind: asked};
+                    choice: format, yuv: new Uint8Array(width * height * 3 / 2), kind: asked};
     asked = 'turn';
     if (c.kind === 'turn') turning = true;
     record.frames = 0;
@@ -128,17 +130,42 @@
     return true;
   };
 
+  // RGBA rows bottom-up into I420 top-down, BT.601 studio range, as the desktop's encoder
+  // makes them (a player assumes that of a stream that says nothing else); each chroma
+  // sample averages its 2x2 block. Given RGB, the browser's encoder would pick a range of
+  // its own (Chromium: the full range, which some players show too flat or too harsh).
+  function toI420(rgba, w, h, out) {
+    var u0 = w * h, v0 = u0 + (w >> 1) * (h >> 1), x, y, i, o;
+    for (y = 0; y < h; y++) {
+      i = (h - 1 - y) * w * 4;
+      o = y * w;
+      for (x = 0; x < w; x++, i += 4) out[o + x] = (66 * rgba[i] + 129 * rgba[i + 1] + 25 * rgba[i + 2] + 128 + 4096) >> 8;
+    }
+    var half = w >> 1;
+    for (y = 0; y < h >> 1; y++) {
+      var top = (h - 1 - 2 * y) * w * 4, bottom = (h - 2 - 2 * y) * w * 4;
+      for (x = 0; x < half; x++) {
+        var a = top + x * 8, b = bottom + x * 8;
+        var r = rgba[a] + rgba[a + 4] + rgba[b] + rgba[b + 4];
+        var g = rgba[a + 1] + rgba[a + 5] + rgba[b + 1] + rgba[b + 5];
+        var bl = rgba[a + 2] + rgba[a + 6] + rgba[b + 2] + rgba[b + 6];
+        out[u0 + y * half + x] = (-38 * r - 74 * g + 112 * bl + 512 + (128 << 10)) >> 10;
+        out[v0 + y * half + x] = (112 * r - 94 * g - 18 * bl + 512 + (128 << 10)) >> 10;
+      }
+    }
+  }
+  var STUDIO_601 = {primaries: 'smpte170m', transfer: 'smpte170m', matrix: 'smpte170m', fullRange: false};
+
   // One frame: RGBA, the bottom row first (the program's buffer, read here and let go).
   hooks.clipFrame = function(pixels) {
     var c = clip;
     if (!c || c.failed || c.encoder.state !== 'configured') return;
-    var row = c.width * 4;
-    for (var y = 0; y < c.height; y++)
-      c.flipped.set(pixels.subarray((c.height - 1 - y) * row, (c.height - y) * row), y * row);
+    toI420(pixels, c.width, c.height, c.yuv);
     // Timestamps and durations in microseconds; frame k starts at k/30 s, rounded.
     var start = Math.round(c.frames * 1e6 / FPS);
-    var frame = new VideoFrame(c.flipped, {format: 'RGBX', codedWidth: c.width, codedHeight: c.height,
-                                           timestamp: start, duration: Math.round((c.frames + 1) * 1e6 / FPS) - start});
+    var frame = new VideoFrame(c.yuv, {format: 'I420', codedWidth: c.width, codedHeight: c.height,
+                                       colorSpace: STUDIO_601, timestamp: start,
+                                       duration: Math.round((c.frames + 1) * 1e6 / FPS) - start});
     try {
       c.encoder.encode(frame, {keyFrame: c.frames % (2 * FPS) === 0});
     } catch (e) {
@@ -334,11 +361,11 @@
   hooks.clipFormat.then(function() {
     if (!format) {
       made.forEach(function(b) { if (!b.classList.contains('clip-turntable')) b.disabled = true; });
-      say('This browser cannot encode video: no clips here.');
-      setTimeout(function() { say(''); }, 8000);
+      sayFormat('This browser cannot encode video: no clips here.');
+      setTimeout(function() { sayFormat(''); }, 8000);
     } else if (format.container !== 'mp4') {
-      say('This browser has no H.264 encoder: clips are WebM (' + format.codec.split('.')[0].toUpperCase() + ').');
-      setTimeout(function() { say(''); }, 8000);
+      sayFormat('This browser has no H.264 encoder: clips are WebM (' + format.codec.split('.')[0].toUpperCase() + ').');
+      setTimeout(function() { sayFormat(''); }, 8000);
     }
   });
   function update() {
