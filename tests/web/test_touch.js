@@ -28,7 +28,7 @@ const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36
 const WINDOW = [1024, 768];  // the page's config.ini
 const DATA = path.join(h.BUILD, 'run');
 const START = h.START_CAMERA;
-const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model', 'Save picture',
+const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model', 'Save picture', 'Turntable', 'Record clip', 'Record',
                ...[1, 2, 3, 4, 5, 6, 7, 8, 9, 0].map((n) => `Model ${n}`)];
 
 const run = h.browserTests(test);
