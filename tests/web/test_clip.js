@@ -51,15 +51,23 @@ async function makeClip(page, width, height, frames) {
     const hooks = window.vitrelle;
     await hooks.clipFormat;
     if (!hooks.clipStart('Vitrelle 2027-01-02 03.04.05', w, hgt)) return {started: false};
+    let handing = 0;
     for (let k = 0; k < n; k++) {
-      hooks.clipFrame(make(w, hgt, k, true));
+      const frame = make(w, hgt, k, true);
+      const t = performance.now();
+      hooks.clipFrame(frame);
+      handing = Math.max(handing, performance.now() - t);
       // The program's frames come one per animation frame.
       await new Promise((r) => requestAnimationFrame(r));
     }
+    const ended = performance.now();
     hooks.clipFinish();
     for (;;) {
       const r = hooks.clipResult();
-      if (r) return {started: true, result: r, format: hooks.clips.format, error: hooks.clips.error};
+      if (r) {
+        return {started: true, result: r, format: hooks.clips.format, error: hooks.clips.error,
+                handingMs: handing, finishingMs: performance.now() - ended};
+      }
       await new Promise((r2) => setTimeout(r2, 50));
     }
   }, width, height, frames, pattern.toString());
@@ -145,7 +153,8 @@ test('frames handed in give a clip of their count, size, times and pictures', as
         const downloads = await downloadsInto(page, dir);
         const made = await makeClip(page, width, height, frames);
         assert.ok(made.started, `${label}: the page took no clip (format ${made.format})`);
-        console.log(`# ${label}: the page's format: ${made.format}`);
+        console.log(`# ${label}: the page's format: ${made.format}; a frame handed in within ` +
+                    `${made.handingMs.toFixed(1)} ms at most, the clip made ${made.finishingMs.toFixed(0)} ms after its end`);
         assert.strictEqual(made.result.kind, 0, `${label}: the clip failed: ${made.error}`);
         const mp4 = made.format.startsWith('mp4');
         assert.strictEqual(made.result.name, `Vitrelle 2027-01-02 03.04.05.${mp4 ? 'mp4' : 'webm'}`);
