@@ -137,18 +137,26 @@ function psnr(decoded, rgba) {
   return mse === 0 ? Infinity : 10 * Math.log10(255 * 255 / mse);
 }
 
-// (width, height, frames): a window's usual size, and one that is no multiple of the
-// codecs' 16-pixel blocks.
-const CLIPS = [[1024, 768, 45], [642, 482, 20]];
+// (width, height, frames, the codecs the browser says it cannot encode): a window's usual
+// size, one that is no multiple of the codecs' 16-pixel blocks, and a browser without an
+// H.264 encoder (WebM, VP9).
+const CLIPS = [[1024, 768, 45, null], [642, 482, 20, null], [320, 240, 15, 'avc1']];
+
+// Before the page's scripts: VideoEncoder refuses the codecs whose names start with refused.
+function refuseCodecs(refused) {
+  const asked = VideoEncoder.isConfigSupported.bind(VideoEncoder);
+  VideoEncoder.isConfigSupported = (config) =>
+    config.codec.startsWith(refused) ? Promise.resolve({supported: false, config}) : asked(config);
+}
 
 test('frames handed in give a clip of their count, size, times and pictures', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vitrelle-clips.'));
   try {
     // A page of its own for each clip: the browser lets a tab download by itself once
     // (a clip ends long after the key that started it).
-    for (const [width, height, frames] of CLIPS) {
-      const label = `${width}x${height}`;
-      const page = await h.openRunningPage(run);
+    for (const [width, height, frames, refused] of CLIPS) {
+      const label = `${width}x${height}${refused ? ` without ${refused}` : ''}`;
+      const page = await h.openRunningPage(run, refused ? {before: (p) => p.evaluateOnNewDocument(refuseCodecs, refused)} : {});
       try {
         const downloads = await downloadsInto(page, dir);
         const made = await makeClip(page, width, height, frames);
@@ -157,6 +165,11 @@ test('frames handed in give a clip of their count, size, times and pictures', as
                     `${made.handingMs.toFixed(1)} ms at most, the clip made ${made.finishingMs.toFixed(0)} ms after its end`);
         assert.strictEqual(made.result.kind, 0, `${label}: the clip failed: ${made.error}`);
         const mp4 = made.format.startsWith('mp4');
+        assert.strictEqual(mp4, !refused, `${label}: the format ${made.format}`);
+        if (!mp4) {
+          const line = await page.$eval('#clip-format', (e) => e.textContent);
+          assert.strictEqual(line, 'This browser has no H.264 encoder: clips are WebM (VP9).');
+        }
         assert.strictEqual(made.result.name, `Vitrelle 2027-01-02 03.04.05.${mp4 ? 'mp4' : 'webm'}`);
         const {name, file} = await downloads.next();
         assert.strictEqual(name, made.result.name, `${label}: the download's name`);

@@ -29,13 +29,14 @@
   // level (4.0) holds frames up to 1920x1080 at 30 a second.
   var CANDIDATES = [
     {container: 'mp4', codec: 'avc1.4d0028', muxCodec: 'avc', type: 'video/mp4', extension: '.mp4'},
-    {container: 'mp4', codec: 'avc1.42e028', muxCodec: 'avc', type: 'video/mp4', extension: '.mp4'},
     {container: 'webm', codec: 'vp09.00.40.08', muxCodec: 'vp9', type: 'video/webm', extension: '.webm'},
     {container: 'webm', codec: 'vp8', muxCodec: 'vp8', type: 'video/webm', extension: '.webm'},
   ];
   function encoderConfig(choice, width, height) {
-    // 2.2 Mbit/s at 1024x768, scaled by the area (the desktop's encoder does the same).
-    var bitrate = Math.max(200000, Math.round(2200000 * width * height / (1024 * 768)));
+    // 2.4 Mbit/s at 1024x768, scaled by the area: the browser's encoder (Chromium's is a
+    // real-time H.264 encoder) needs a little more than the desktop's 2.2 for the same
+    // picture, and stays under 2.5.
+    var bitrate = Math.max(200000, Math.round(2400000 * width * height / (1024 * 768)));
     var config = {codec: choice.codec, width: width, height: height, bitrate: bitrate, framerate: FPS,
                   latencyMode: 'quality'};
     if (choice.muxCodec === 'avc') config.avc = {format: 'avc'};
@@ -364,7 +365,7 @@
       sayFormat('This browser cannot encode video: no clips here.');
       setTimeout(function() { sayFormat(''); }, 8000);
     } else if (format.container !== 'mp4') {
-      sayFormat('This browser has no H.264 encoder: clips are WebM (' + format.codec.split('.')[0].toUpperCase() + ').');
+      sayFormat('This browser has no H.264 encoder: clips are WebM (' + format.muxCodec.toUpperCase() + ').');
       setTimeout(function() { sayFormat(''); }, 8000);
     }
   });
