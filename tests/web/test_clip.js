@@ -51,6 +51,8 @@ async function makeClip(page, width, height, frames) {
     const hooks = window.vitrelle;
     await hooks.clipFormat;
     if (!hooks.clipStart('Vitrelle 2027-01-02 03.04.05', w, hgt)) return {started: false};
+    const shown = document.getElementById('clip-format');
+    const line = shown && !shown.hidden ? shown.textContent : '';
     let handing = 0;
     for (let k = 0; k < n; k++) {
       const frame = make(w, hgt, k, true);
@@ -65,7 +67,7 @@ async function makeClip(page, width, height, frames) {
     for (;;) {
       const r = hooks.clipResult();
       if (r) {
-        return {started: true, result: r, format: hooks.clips.format, error: hooks.clips.error,
+        return {started: true, result: r, format: hooks.clips.format, error: hooks.clips.error, line,
                 handingMs: handing, finishingMs: performance.now() - ended};
       }
       await new Promise((r2) => setTimeout(r2, 50));
@@ -166,10 +168,9 @@ test('frames handed in give a clip of their count, size, times and pictures', as
         assert.strictEqual(made.result.kind, 0, `${label}: the clip failed: ${made.error}`);
         const mp4 = made.format.startsWith('mp4');
         assert.strictEqual(mp4, !refused, `${label}: the format ${made.format}`);
-        if (!mp4) {
-          const line = await page.$eval('#clip-format', (e) => e.textContent);
-          assert.strictEqual(line, 'This browser has no H.264 encoder: clips are WebM (VP9).');
-        }
+        // While it records, the page says what its clips are where they are not MP4.
+        assert.strictEqual(made.line, mp4 ? '' : 'This browser has no H.264 encoder: clips are WebM (VP9).',
+                           `${label}: the page's line while the clip records`);
         assert.strictEqual(made.result.name, `Vitrelle 2027-01-02 03.04.05.${mp4 ? 'mp4' : 'webm'}`);
         const {name, file} = await downloads.next();
         assert.strictEqual(name, made.result.name, `${label}: the download's name`);

@@ -102,6 +102,7 @@
                     choice: format, yuv: new Uint8Array(width * height * 3 / 2), kind: asked};
     asked = 'turn';
     if (c.kind === 'turn') turning = true;
+    tellFormat(0);
     record.frames = 0;
     result = null;
     var Mux;
@@ -193,6 +194,7 @@
       if (c.kind === 'turn') turning = false;
       download(last);
       result = {kind: KIND.saved, name: c.name};
+      formatGone(5000);
       updateButtons();
     }).catch(function(e) {
       if (clip !== c) return;
@@ -202,6 +204,7 @@
       result = {kind: KIND.failed, name: ''};
       say('The clip could not be made (' + record.error + ').');
       setTimeout(function() { say(''); }, 5000);
+      formatGone(5000);
       updateButtons();
     });
   };
@@ -213,6 +216,7 @@
     fail(c, 'abandoned');
     record.error = '';
     result = null;
+    formatGone(0);
     updateButtons();
   };
 
@@ -359,15 +363,26 @@
   buttons(bar);
   document.body.appendChild(bar);
   updateButtons();
+  // What this browser's clips are, when they are not the desktop's MP4: said when the page
+  // has found out, and again while each clip records.
+  var formatShown = 0;
+  function tellFormat(ms) {
+    var why = !format ? 'This browser cannot encode video: no clips here.'
+        : format.container !== 'mp4' ? 'This browser has no H.264 encoder: clips are WebM (' +
+                                           format.muxCodec.toUpperCase() + ').' : '';
+    if (!why) return;
+    var shown = ++formatShown;
+    sayFormat(why);
+    if (ms) formatGone(ms);
+  }
+  // The line goes ms after it was last said (a clip's end).
+  function formatGone(ms) {
+    var shown = formatShown;
+    setTimeout(function() { if (shown === formatShown) sayFormat(''); }, ms);
+  }
   hooks.clipFormat.then(function() {
-    if (!format) {
-      made.forEach(function(b) { if (!b.classList.contains('clip-turntable')) b.disabled = true; });
-      sayFormat('This browser cannot encode video: no clips here.');
-      setTimeout(function() { sayFormat(''); }, 8000);
-    } else if (format.container !== 'mp4') {
-      sayFormat('This browser has no H.264 encoder: clips are WebM (' + format.muxCodec.toUpperCase() + ').');
-      setTimeout(function() { sayFormat(''); }, 8000);
-    }
+    if (!format) made.forEach(function(b) { if (!b.classList.contains('clip-turntable')) b.disabled = true; });
+    tellFormat(8000);
   });
   function update() {
     var running = $('loading').hidden && $('ended').hidden;
