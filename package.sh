@@ -110,8 +110,13 @@ package_windows() {
   # The tool carries Assimp: without its symbols it is half the size (about 8 MB).
   "$mingw_strip" --strip-unneeded "$dir/vitrelle-model.exe" || die "cannot strip vitrelle-model.exe"
   stage_common "$dir"
-  # Windows users open the settings and the README in Notepad: CRLF line ends there.
-  sed -i 's/\r\?$/\r/' "$dir/config.ini" "$dir/README.md"
+  # The licence of the clips' encoder linked into the exe (openh264, BSD: its notice goes
+  # with the binary), as the Windows build found it.
+  local licence=$build_windows/licenses/openh264.txt
+  [ -f "$licence" ] || die "$licence was not written (configure $build_windows again)"
+  cp "$licence" "$dir/LICENSE-openh264.txt"
+  # Windows users open the settings, the README and the licence in Notepad: CRLF line ends there.
+  sed -i 's/\r\?$/\r/' "$dir/config.ini" "$dir/README.md" "$dir/LICENSE-openh264.txt"
   normalise "$dir"
 
   mkdir -p dist

@@ -49,14 +49,15 @@ fi
 
 [ "$mode" = test ] || exit 0
 
-# The sources of the libraries that vitrelle-model.exe links statically, of the versions
-# the Linux build links (scripts/build-windows-deps.sh builds them): Assimp, meshoptimizer,
-# and zlib for its minizip. They come from Debian's source packages, which needs a
-# deb-src entry beside the deb one of the release.
+# The sources of the libraries that the Windows exes link statically, of the versions the
+# Linux build links (scripts/build-windows-deps.sh builds them): Assimp, meshoptimizer,
+# and zlib for its minizip (vitrelle-model.exe), openh264 (the clips' encoder in
+# vitrelle.exe). They come from Debian's source packages, which needs a deb-src entry
+# beside the deb one of the release.
 sources_dir=${VITRELLE_DEPS_CACHE:-/var/cache/vitrelle}/sources
 source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
 wanted=("assimp=$(source_version libassimp-dev)" "meshoptimizer=$(source_version libmeshoptimizer-dev)"
-  "zlib=$(source_version zlib1g)")
+  "zlib=$(source_version zlib1g)" "openh264=$(source_version libopenh264-dev)")
 fetch=()
 for w in "${wanted[@]}"; do
   name=${w%%=*} version=${w#*=}

@@ -30,7 +30,8 @@ const DATA = path.join(h.BUILD, 'run');
 const START = h.START_CAMERA;
 const MODELS = ['Teapot', 'Rocket', 'Sphere', 'Star', 'Torus knot', 'Sailboat', 'Globe', 'Hot-air balloon', 'Butterfly',
                 'Potted plant'];
-const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model', 'Save picture', ...MODELS];
+const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model', 'Save picture', 'Turntable', 'Record clip', 'Record',
+               ...MODELS];
 
 const run = h.browserTests(test);
 
