@@ -7,7 +7,9 @@ each against `vitrelle-shot --turntable k/30 --hologram --no-hud` with a PSNR of
 seconds gives about 60 frames and shows the red mark meanwhile. The names of the coming
 seconds are taken beforehand, so the clip takes " (2)" and those files keep their bytes. A
 folder that cannot be written: the HUD's line, nothing in the folder, the frames go on.
-Escape during a clip: the program ends and leaves nothing in the folder.
+Escape during a clip: the program ends and leaves nothing in the folder. The Windows exe
+under Wine: F9 with the hologram on, the clip in the Videos known folder, the same checks
+and frames.
 
 The folder comes from a user-dirs.dirs of each case's own ($XDG_CONFIG_HOME). A failing
 case leaves screenshots and clips under build/e2e-artifacts/.
@@ -15,6 +17,7 @@ case leaves screenshots and clips under build/e2e-artifacts/.
 
 from __future__ import annotations
 
+import glob
 import json
 import math
 import os
@@ -205,6 +208,34 @@ def case_turntable_clip(session: xh.XSession) -> None:
         shutil.rmtree(root, ignore_errors=True)
 
 
+def case_windows_turntable_clip(session: xh.XSession) -> None:
+    """The exe under Wine: F9 with the hologram on, the clip in the prefix's Videos known
+    folder, the same file checks and frames as the Linux program's."""
+    session.prepare_wine()
+    prefix = Path(session.env()["WINEPREFIX"])
+    run = pic.start(session, tp.Windows())
+    # The user's own, not the shared one of "Public"; the program makes it when missing.
+    users = [Path(p) for p in glob.glob(str(prefix / "drive_c" / "users" / "*"))
+             if Path(p).name != "Public" and Path(p).is_dir()]
+    if not users:
+        raise AssertionError(f"the Wine prefix has no user's folder under {prefix}/drive_c/users")
+    folder = users[0] / "Videos"
+    before = clips_in(folder)
+    path = None
+    try:
+        run.key("h")
+        run.expect(HOLOGRAM, "windows: the hologram before F9")
+        run.key("F9")
+        path = wait_for_new_clip(folder, before, timeout=240.0)
+        wait_for_row(session, run, YELLOW, "windows: the HUD's line on the saved clip", timeout=60.0)
+        check_turntable_clip(run, path, "windows")
+        run.expect(HOLOGRAM, "windows: the view after the clip")
+        run.finish()
+    finally:
+        if path is not None:  # the folder may be a link to a real one
+            path.unlink(missing_ok=True)
+
+
 def case_recorded_clip(session: xh.XSession) -> None:
     root = Path(tempfile.mkdtemp(prefix="vitrelle-clip-"))
     try:
@@ -284,12 +315,20 @@ def main() -> int:
     if missing:
         print(f"FAIL: missing commands: {', '.join(missing)}", flush=True)
         return 1
-    cases = [("linux: F9 records one turntable cycle", case_turntable_clip),
-             ("linux: Shift+F9 records what the user does", case_recorded_clip),
-             ("linux: a Videos folder that cannot be written", case_unwritable),
-             ("linux: Escape during a clip leaves nothing", case_escape_during_clip)]
+    only = os.environ.get("VITRELLE_CLIP_ONLY")
+    cases = []
+    if only in (None, "linux"):
+        cases += [("linux: F9 records one turntable cycle", case_turntable_clip),
+                  ("linux: Shift+F9 records what the user does", case_recorded_clip),
+                  ("linux: a Videos folder that cannot be written", case_unwritable),
+                  ("linux: Escape during a clip leaves nothing", case_escape_during_clip)]
+    if only in (None, "windows"):
+        if not xh.windows_exe().is_file():
+            print(f"FAIL: {xh.windows_exe()} does not exist", flush=True)
+            return 1
+        cases.append(("windows: F9 records one turntable cycle", case_windows_turntable_clip))
     with xh.XSession("clip", screen=f"{tp.SCREEN[0]}x{tp.SCREEN[1]}x24") as session:
-        return xh.run_cases(session, cases, overall_timeout=540.0)
+        return xh.run_cases(session, cases, overall_timeout=580.0)
 
 
 if __name__ == "__main__":

@@ -152,8 +152,6 @@ bool PeekNextMessage(Message& msg) {
 
 void TranslateKeyMessage(const Message&) {}
 
-void WaitForMessage(std::uint32_t milliseconds) { calls.push_back("WaitForMessage " + std::to_string(milliseconds)); }
-
 LResult DispatchToWindow(const Message& msg) {
   return registeredProc ? registeredProc(msg.wnd, msg.message, msg.wParam, msg.lParam) : 0;
 }
@@ -192,6 +190,7 @@ bool WindowCanBeSeen(Handle) { return canBeSeen; }
 
 bool WaitForMessage(std::uint32_t milliseconds) {
   waits.push_back(milliseconds);
+  calls.push_back("WaitForMessage " + std::to_string(milliseconds));
   if (waitScript != nullptr) waitScript();
   return !queue.empty();
 }
