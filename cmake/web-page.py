@@ -5,10 +5,15 @@
       Splits the run folder RUN in two. The files and folders FIRST (relative to RUN) are
       what the first frame reads: they go packed into PAGE/vitrelle.data, which the page
       fetches before the program starts (see "The first package" below), with
-      /vitrelle-more.json. The rest goes into PAGE/vitrelle-more.HASH.data (the files one
-      after the other, HASH from their bytes), which the page fetches after the first
-      frame; /vitrelle-more.json names that file and lists its files in order. STAGE
-      keeps the packing's key, so that an unchanged run folder is not packed again.
+      /vitrelle-more.json. The rest goes into PAGE/vitrelle-more.HASH.data, which the page
+      fetches after the first frame: one deflate stream (zlib format) of the files' stored
+      bytes one after the other (a model text as "numbers", as in the first package),
+      HASH from those bytes and the way of packing them; /vitrelle-more.json names that
+      file, its inflated size, and lists its files in order ({"path", "size", "numbers"?}).
+      STAGE keeps the packing's key, so that an unchanged run folder is not packed again.
+  web-page.py tool JS WASM PAGE
+      Writes the model tool (emscripten's JS and WebAssembly) as PAGE/vitrelle-model.data,
+      packed as the program is (below); its worker script unpacks it.
   web-page.py service-worker TEMPLATE PAGE
       Writes the build's list of files, each with its size and SHA-256, and a version made
       from it, twice: as PAGE/vitrelle-files.js (self.vitrelleFiles, for the page's
@@ -22,6 +27,11 @@
       the JS, then the WebAssembly. The page inflates it, runs the JS and compiles the
       code (vitrelle-load.js), so the program travels compressed whether or not the server
       compresses.
+  web-page.py start-view SHOT RUN WxH OUT
+      Draws the page's start view at WxH with vitrelle-shot (SHOT, run in the run folder
+      RUN, at the start state: the start camera and model, the HUD laid out for the window
+      RUN/config.ini gives, as the page's first frame has it) and writes it as the lossy WebP OUT, the picture the page shows in the canvas's
+      place until the program's first frame.
   web-page.py unpack PACKAGE DIR
       Unpacks a first package into DIR (the page's own unpacking, for tests).
 
@@ -77,6 +87,12 @@ FILTERS = ("sub", "up", "grad")
 CWEBP = ("cwebp", "-quiet", "-lossless", "-exact", "-z", "9", "-metadata", "none")
 ZOPFLI = ("zopfli", "--zlib", "-c")
 PROGRAM_PACKAGE = "vitrelle-program.data"
+TOOL_PACKAGE = "vitrelle-model.data"
+# The start view's picture: lossy and small (36 KB at a phone's 390x582, 98 KB at
+# 1024x768), every pixel's colour its own (no chroma subsampling, which smears the HUD's
+# thin letters; so JPEG, as lossy WebP always subsamples). A picture within the exact
+# tolerance of a frame would be some 280 KB, too much for a slow link's first second.
+START_VIEW = ("cjpeg", "-quality", "70", "-sample", "1x1", "-optimize", "-progressive")
 # A number of a model text is kept as an integer count of millionths; any other token
 # (more decimals, an exponent, "-0", "1.50") travels as it is written.
 NUMBER_SCALE = 10 ** 6
@@ -446,14 +462,20 @@ def split_data(run: str, stage: str, page: str, first: list[str]) -> None:
         with open(os.path.join(run, rel), "rb") as f:
             data = f.read()
         (first_files if is_first(rel) else rest).append((rel, data))
-    blob = b"".join(data for _, data in rest)
-    name = f"vitrelle-more.{hashlib.sha256(blob).hexdigest()[:12]}.data"
+    stored = [packed_entry(rel, data) if not bmp_rows(data) else ({"path": rel, "size": len(data)}, data)
+              for rel, data in rest]
+    blob = b"".join(body for _, body in stored)
+    way = " ".join(("numbers", str(NUMBER_SCALE), "deflate", *ZOPFLI)).encode()
+    digest = hashlib.sha256(way + b"\0" + blob).hexdigest()
+    name = f"vitrelle-more.{digest[:12]}.data"
     os.makedirs(page, exist_ok=True)
     for old in os.listdir(page):
         if old.startswith("vitrelle-more.") and old.endswith(".data") and old != name:
             os.remove(os.path.join(page, old))
-    write_if_changed(os.path.join(page, name), blob)
-    index = {"data": name, "size": len(blob), "files": [{"path": rel, "size": len(data)} for rel, data in rest]}
+    # The name says what it holds: a package already written is not deflated again.
+    if not os.path.isfile(os.path.join(page, name)):
+        write_if_changed(os.path.join(page, name), deflated(blob))
+    index = {"data": name, "size": len(blob), "files": [entry for entry, _ in stored]}
     listed = [(f"{RUN_ROOT}/{rel}", data) for rel, data in first_files]
     listed.append(("/" + MORE_INDEX, (json.dumps(index, indent=1) + "\n").encode()))
     # Choosing the filters takes seconds: an unchanged list packs to the same bytes.
@@ -475,13 +497,13 @@ def split_data(run: str, stage: str, page: str, first: list[str]) -> None:
     write_if_changed(key_file, key.hexdigest().encode())
 
 
-def write_program(js: str, wasm: str, page: str) -> None:
+def write_program(js: str, wasm: str, page: str, package: str = PROGRAM_PACKAGE) -> None:
     with open(js, "rb") as f:
         script = f.read()
     with open(wasm, "rb") as f:
         code = f.read()
     payload = struct.pack("<I", len(script)) + script + code
-    target = os.path.join(page, PROGRAM_PACKAGE)
+    target = os.path.join(page, package)
     try:
         with open(target, "rb") as f:
             if zlib.decompress(f.read()) == payload:
@@ -490,11 +512,49 @@ def write_program(js: str, wasm: str, page: str) -> None:
         pass
     os.makedirs(page, exist_ok=True)
     write_if_changed(target, deflated(payload))
-    # The program travels only packed: copies of an older build's would be listed as the
-    # page's files.
-    for old in ("vitrelle.js", "vitrelle.wasm"):
+    # It travels only packed: copies of an older build's would be listed as the page's
+    # files.
+    for old in (os.path.basename(js).replace(".min.js", ".js"), os.path.basename(wasm)):
         if os.path.exists(os.path.join(page, old)):
             os.remove(os.path.join(page, old))
+
+
+def configured_window(config: str) -> str:
+    """The window size of config.ini's [MAIN] width= and height=, as WxH."""
+    import configparser
+    parser = configparser.ConfigParser(inline_comment_prefixes=(";",), interpolation=None)
+    try:
+        with open(config, encoding="cp1251") as f:
+            parser.read_file(f)
+        width, height = parser.getint("MAIN", "width"), parser.getint("MAIN", "height")
+    except (configparser.Error, ValueError) as e:
+        fail(config, f"no window size ({e})")
+    return f"{width}x{height}"
+
+
+def start_view(shot: str, run: str, size: str, out: str) -> None:
+    if not re.fullmatch(r"[1-9][0-9]{0,4}x[1-9][0-9]{0,4}", size):
+        fail(size, "not a size WxH")
+    for tool, package in ((START_VIEW[0], "libjpeg-turbo-progs"), ("cwebp", "webp"), ("dwebp", "webp")):
+        if not shutil.which(tool):
+            fail(tool, f"not found: the start view is made with it (the package {package}, scripts/install-deps.sh web)")
+    window = configured_window(os.path.join(run, "config.ini"))
+    with tempfile.TemporaryDirectory() as tmp:
+        png, lossless, ppm = (os.path.join(tmp, name) for name in ("start.png", "start.webp", "start.ppm"))
+        # vitrelle-shot writes PNG, cjpeg reads PPM: the pixels go across through the WebP
+        # tools the build has anyway, lossless both ways.
+        steps = ([shot, "--size", size, "--window", window, "--out", png],
+                 ["cwebp", "-quiet", "-lossless", "-exact", "-z", "0", png, "-o", lossless],
+                 ["dwebp", "-quiet", "-ppm", lossless, "-o", ppm],
+                 [*START_VIEW, "-outfile", os.path.join(tmp, "start.jpg"), ppm])
+        for step in steps:
+            done = subprocess.run(step, cwd=run, capture_output=True, text=True)
+            if done.returncode != 0:
+                fail(step[0], done.stderr.strip() or f"exit {done.returncode}")
+        with open(os.path.join(tmp, "start.jpg"), "rb") as f:
+            write_if_changed(out, f.read())
+    # Drawn again: newer than what it was drawn from, even when its bytes are the same.
+    os.utime(out)
 
 
 def build_list(page: str) -> dict:
@@ -540,6 +600,10 @@ def main(argv: list[str]) -> int:
             split_data(argv[2], argv[3], argv[4], argv[5:])
         elif len(argv) == 5 and argv[1] == "program":
             write_program(argv[2], argv[3], argv[4])
+        elif len(argv) == 5 and argv[1] == "tool":
+            write_program(argv[2], argv[3], argv[4], TOOL_PACKAGE)
+        elif len(argv) == 6 and argv[1] == "start-view":
+            start_view(argv[2], argv[3], argv[4], argv[5])
         elif len(argv) == 4 and argv[1] == "service-worker":
             service_worker(argv[2], argv[3])
         elif len(argv) == 4 and argv[1] == "unpack":
@@ -555,8 +619,8 @@ def main(argv: list[str]) -> int:
                 with open(out, "wb") as f:
                     f.write(data)
         else:
-            print("usage: web-page.py data RUN STAGE PAGE FIRST... | program JS WASM PAGE | service-worker TEMPLATE PAGE"
-                  " | unpack PACKAGE DIR",
+            print("usage: web-page.py data RUN STAGE PAGE FIRST... | program JS WASM PAGE | tool JS WASM PAGE | service-worker TEMPLATE PAGE"
+                  " | start-view SHOT RUN WxH OUT | unpack PACKAGE DIR",
                   file=sys.stderr)
             return 2
     except OSError as e:

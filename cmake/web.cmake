@@ -4,8 +4,9 @@
 # build-web/page. The backend is src/platform/web: html5 events, a WebGL context under
 # Emscripten's legacy GL emulation, and our GL layer over it for what the emulation lacks.
 #
-# The run folder and the HUD glyph table come from host programs (make-assets, hud-glyphs),
-# built by the host compiler in a tree of their own, build-web/host.
+# The run folder, the HUD glyph table and the page's picture of the start view come from
+# host programs (make-assets, hud-glyphs, vitrelle-shot), built by the host compiler in a
+# tree of their own, build-web/host.
 include(ExternalProject)
 set(VITRELLE_WEB_HOST ${CMAKE_BINARY_DIR}/host)
 set(VITRELLE_WEB_RUN ${VITRELLE_WEB_HOST}/run)
@@ -18,10 +19,11 @@ ExternalProject_Add(web-host-tools
   BINARY_DIR ${VITRELLE_WEB_HOST}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DVITRELLE_TESTS=OFF
              -DCMAKE_C_COMPILER=${VITRELLE_HOST_CC} -DCMAKE_CXX_COMPILER=${VITRELLE_HOST_CXX}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target run-data hud-glyphs
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target run-data hud-glyphs vitrelle-shot
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${VITRELLE_WEB_RUN}/config.ini ${VITRELLE_WEB_HOST}/tools/hud-glyphs/hud-glyphs
+                   ${VITRELLE_WEB_HOST}/tools/vitrelle-shot/vitrelle-shot
   USES_TERMINAL_BUILD ON)
 
 add_custom_command(OUTPUT ${VITRELLE_WEB_GLYPHS}
@@ -74,7 +76,12 @@ target_link_libraries(vitrelle PRIVATE vitrelle_core vitrelle_platform_web)
 # the page fetches then (src/platform/web/page/vitrelle-offline.js). Every picture is read
 # at the start.
 set(VITRELLE_WEB_DATA ${CMAKE_BINARY_DIR}/web-data)
-set(VITRELLE_WEB_FIRST_FILES config.ini bmp model/teaport.txt model/plant.txt model/box.txt)
+# The stand textures of the models the start does not show (aka, aug, contr, butterfly,
+# steel) come with the later models; the program loads them as they arrive.
+set(VITRELLE_WEB_FIRST_FILES config.ini model/teaport.txt model/plant.txt model/box.txt)
+foreach(picture chrom floor glass potolok wall door picture1 picture2 picture3 picture4 picture5 nuclear plant)
+  list(APPEND VITRELLE_WEB_FIRST_FILES bmp/${picture}.bmp)
+endforeach()
 find_program(VITRELLE_PYTHON NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_program(VITRELLE_NODE NAMES node nodejs REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 add_custom_target(web-data
@@ -167,6 +174,26 @@ foreach(size 192 512)
 endforeach()
 add_custom_target(web-icons ALL DEPENDS ${VITRELLE_WEB_PAGE}/vitrelle-icon-192.png ${VITRELLE_WEB_PAGE}/vitrelle-icon-512.png)
 
+# The start view as the page shows it before the program's first frame, drawn by
+# vitrelle-shot at the page's start state: on a screen wider than tall at the desktop
+# page's 1024x768, and upright at a phone's canvas (390x844 less the 262 px band of the
+# touch controls, vitrelle-page.css).
+set(start_views)
+foreach(view wide:1024x768 tall:390x582)
+  string(REPLACE ":" ";" view ${view})
+  list(GET view 0 name)
+  list(GET view 1 size)
+  add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/vitrelle-start-${name}.jpg
+    COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/web-page.py start-view
+            ${VITRELLE_WEB_HOST}/tools/vitrelle-shot/vitrelle-shot ${VITRELLE_WEB_RUN} ${size}
+            ${VITRELLE_WEB_PAGE}/vitrelle-start-${name}.jpg
+    DEPENDS web-host-tools ${VITRELLE_WEB_HOST}/tools/vitrelle-shot/vitrelle-shot ${VITRELLE_WEB_RUN}/config.ini
+            ${CMAKE_SOURCE_DIR}/cmake/web-page.py
+    COMMENT "Drawing the page's start view (${size})" VERBATIM)
+  list(APPEND start_views ${VITRELLE_WEB_PAGE}/vitrelle-start-${name}.jpg)
+endforeach()
+add_custom_target(web-start-view ALL DEPENDS ${start_views})
+
 # The service worker and the build's list of files last, from every file the page folder
 # holds by then (each file's size and SHA-256; the version is made from them; the files
 # are rewritten only when that changes).
@@ -174,7 +201,7 @@ add_custom_target(web-service-worker ALL
   COMMAND ${VITRELLE_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/web-page.py service-worker
           ${VITRELLE_WEB_SW_TEMPLATE} ${VITRELLE_WEB_PAGE}
   COMMENT "Writing the page's service worker" VERBATIM)
-add_dependencies(web-service-worker web-program web-page web-icons web-data)
+add_dependencies(web-service-worker web-program web-page web-icons web-data web-start-view)
 if(TARGET vitrelle-model)
   add_dependencies(web-service-worker vitrelle-model)
 endif()

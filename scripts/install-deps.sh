@@ -11,9 +11,9 @@ packages=(build-essential cmake ninja-build pkg-config
   libopenh264-dev)
 if [ "$mode" = web ]; then
   # Emscripten and its optimizer; the web build also builds host tools with the run set,
-  # packs the pictures as lossless WebP (cwebp), deflates the page's packages (zopfli) and
-  # minifies its scripts (terser).
-  packages+=(emscripten binaryen python3 webp zopfli node-terser node-clean-css)
+  # packs the pictures as lossless WebP (cwebp), deflates the page's packages (zopfli),
+  # writes the start view's picture as a JPEG (cjpeg) and minifies its scripts (terser).
+  packages+=(emscripten binaryen python3 webp zopfli libjpeg-turbo-progs node-terser node-clean-css)
   command -v node >/dev/null || packages+=(nodejs)
 fi
 if [ "$mode" = test ]; then
@@ -23,7 +23,7 @@ if [ "$mode" = test ]; then
     sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
     libutfcpp-dev libz-mingw-w64-dev xz-utils python3-gi gir1.2-gtk-3.0
-    emscripten binaryen webp zopfli node-terser node-clean-css chromium
+    emscripten binaryen webp zopfli libjpeg-turbo-progs node-terser node-clean-css chromium
     ffmpeg)
   # The page's tests drive Chromium from Node.js; a machine whose Node.js came without
   # npm takes Debian's.

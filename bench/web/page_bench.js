@@ -10,7 +10,11 @@
 // key or a finger's move takes to show (from the input event to the end of the animation
 // frame that shows its first effect); and the bytes a server sends (nothing compressed)
 // for a first visit until the page is kept for offline use, and for the next visit after
-// one file of the build changed, until the page offers the new build.
+// one file of the build changed, until the page offers the new build; and a first visit on
+// a phone over a mobile link (DevTools' throttling: 150 ms round trip, 1.6 Mbit/s down,
+// 750 kbit/s up, the CPU 4x slower; nothing compressed): when the largest paint comes (the
+// start view's picture) and the first frame, when every file of the page is in, and how
+// long key 5 or a small OBJ dropped at the first frame takes to show.
 //
 //   node bench/web/page_bench.js [--seconds N] [--loads N] [--baseline DIR] [--only PART]
 // (USAGE below says what each option does.)
@@ -37,7 +41,7 @@ frame's time, and a first visit's and an update's bytes.
                    time of the first frame) or visits (a first visit's and an update's bytes)
   --help           show this and exit
 `;
-const PARTS = ['rates', 'latency', 'loads', 'visits'];
+const PARTS = ['rates', 'latency', 'loads', 'visits', 'link'];
 
 // The command line: {seconds, loads, baseline, only}; a usage error ends the run with 2.
 function parseOptions(argv) {
@@ -371,6 +375,75 @@ async function visitBytes(dir, tmp) {
   }
 }
 
+// A phone's first visit over a mobile link, in a fresh browser, from a server that sends
+// every file as stored: `act` ('none', 'key5' or 'obj') is done at the first frame. Gives
+// (ms after navigation) the largest contentful paint and what it was, the first frame,
+// when the second data package was in, and when the act's result shows: key 5's model file
+// in and a frame drawn after it, or the OBJ's import done (its job gone) and a frame after.
+const LINK = {latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8, cpu: 4};
+async function linkVisit(dir, tmp, act) {
+  const answer = (name, req, res) => {
+    const file = path.join(dir, path.normalize(`/${name}`));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return false;
+    const body = fs.readFileSync(file);
+    const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.jpg': 'image/jpeg'};
+    res.writeHead(200, {'Content-Length': body.length, 'Cache-Control': 'no-cache',
+                        'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    res.end(body);
+    return true;
+  };
+  const served = await h.serve(dir, {answer});
+  const browser = await h.launchBrowser();
+  try {
+    const page = await browser.newPage();
+    await page.bringToFront();
+    await page.setViewport({width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+    const client = await page.createCDPSession();
+    await client.send('Network.enable');
+    await client.send('Network.emulateNetworkConditions', {offline: false, latency: LINK.latency,
+      downloadThroughput: LINK.downloadThroughput, uploadThroughput: LINK.uploadThroughput});
+    await client.send('Emulation.setCPUThrottlingRate', {rate: LINK.cpu});
+    await page.evaluateOnNewDocument(() => {
+      window.linkBench = {lcp: 0, what: ''};
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) {
+          window.linkBench.lcp = e.startTime;
+          window.linkBench.what = e.element ? e.element.tagName + (e.url ? ' ' + e.url.slice(e.url.lastIndexOf('/') + 1) : '') : '?';
+        }
+      }).observe({type: 'largest-contentful-paint', buffered: true});
+    });
+    await page.goto(served.url, {waitUntil: 'domcontentloaded', timeout: 180000});
+    await h.waitFor(page, () => window.vitrelle && window.vitrelle.frames > 0, 'the first frame', 180000);
+    let actAt = 0;
+    if (act === 'key5') {
+      actAt = await page.evaluate(() => performance.now());
+      await page.keyboard.press('Digit5');
+    } else if (act === 'obj') {
+      const obj = path.join(tmp, 'small.obj');
+      fs.writeFileSync(obj, 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 2 3 4\nf 1 4 3\n');
+      actAt = await page.evaluate(() => performance.now());
+      await h.dropPaths(page, [obj], 195, 300);
+    }
+    const shown = act === 'key5'
+      ? () => window.vitrelle.arriving === 0 && (window.linkBench.at = window.linkBench.at || window.vitrelle.frames)
+      : act === 'obj'
+        ? () => window.Module.vitrelleJobs && (window.linkBench.seen = window.linkBench.seen ||
+              Object.keys(window.Module.vitrelleJobs.all).length > 0) &&
+            Object.keys(window.Module.vitrelleJobs.all).length === 0 && (window.linkBench.at = window.linkBench.at || window.vitrelle.frames)
+        : () => window.vitrelle.arriving === 0 && (window.linkBench.at = window.vitrelle.frames);
+    await h.waitFor(page, shown, `the ${act} result`, 300000);
+    const at = await page.evaluate(() => window.linkBench.at);
+    await h.waitFor(page, (n) => window.vitrelle.frames > n, 'a frame after it', 60000, at);
+    const doneAt = await page.evaluate(() => performance.now());
+    const got = await page.evaluate(() => ({lcp: window.linkBench.lcp, what: window.linkBench.what,
+                                            firstFrame: window.vitrelle.firstFrameAt}));
+    return {...got, done: doneAt, after: actAt ? doneAt - actAt : null};
+  } finally {
+    await browser.close();
+    served.server.close();
+  }
+}
+
 // Several loads of each page, taken in turns so that both meet the same machine; then
 // each page's frame rates.
 async function pages(list, tmp) {
@@ -378,6 +451,12 @@ async function pages(list, tmp) {
   if (measures('loads')) await pageLoads(out);
   if (measures('rates') || measures('latency')) for (const p of out) p.rates = await pageRates(p.dir);
   if (measures('visits')) for (const p of out) p.visits = await visitBytes(p.dir, tmp);
+  if (measures('link')) {
+    for (const p of out) {
+      p.link = {};
+      for (const act of ['none', 'key5', 'obj']) p.link[act] = await linkVisit(p.dir, tmp, act);
+    }
+  }
   return out;
 }
 
@@ -449,6 +528,16 @@ async function pageLoads(out) {
       if (measures('visits')) {
         console.log(`  a first visit until the page is kept: ${kb(p.visits.first)} sent (nothing compressed); ` +
                     `the next visit after one file changed: ${kb(p.visits.update)} (${p.visits.updated.join(' ')})`);
+      }
+      if (measures('link')) {
+        const l = p.link;
+        const s = (ms) => `${(ms / 1000).toFixed(1)} s`;
+        console.log(`  a phone's first visit over a mobile link (150 ms round trip, 1.6 Mbit/s down, 750 kbit/s up, ` +
+                    `CPU 4x slower, nothing compressed), after navigation:`);
+        console.log(`    largest paint ${s(l.none.lcp)} (${l.none.what}); first frame ${s(l.none.firstFrame)}; ` +
+                    `the later models in ${s(l.none.done)}`);
+        console.log(`    key 5 at the first frame: its model shown ${s(l.key5.after)} after the key`);
+        console.log(`    a small OBJ (64 bytes, 4 triangles) dropped at the first frame: shown ${s(l.obj.after)} after the drop`);
       }
       if (measures('latency')) {
         for (const [kind, l] of Object.entries(p.rates.latency)) {

@@ -17,6 +17,7 @@
 #include "app/mouse_look.h"
 #include "app/open_model.h"
 #include "app/picture.h"
+#include "app/scene_setup.h"
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
@@ -71,6 +72,7 @@ bool RunIdleFrame() {
   PollModelImport();
   PollPicture();
   PollClip();
+  PollArrivingTextures();
   PollArrivingModel();
   frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
   RenderFrame();

@@ -3,6 +3,8 @@
 // and the three models.
 #include "app/scene_setup.h"
 
+#include <iterator>
+
 #include "assets/Alltypes.h"
 #include "assets/BMP.h"
 #include "assets/FontUnit.h"
@@ -19,6 +21,9 @@ const TextureRow kTextureTable[18] = {
 };
 
 namespace {
+
+// The rows of kTextureTable whose files were on their way at start, not loaded yet.
+bool textureComing[18] = {};
 
 // Creates a model, stores it, then loads it: a failing load leaves the model created
 // and the error on its way to the program body.
@@ -50,7 +55,11 @@ void InitScene() {
   SetupBaseGlState();
   BuildFont(fontBase);
   glEnable(GL_TEXTURE_2D);
-  for (const TextureRow& row : kTextureTable) LoadTexture(row.file, *row.slot);
+  for (std::size_t i = 0; i < std::size(kTextureTable); ++i) {
+    const TextureRow& row = kTextureTable[i];
+    textureComing[i] = plat::FileComing(row.file);
+    if (!textureComing[i]) LoadTexture(row.file, *row.slot);
+  }
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   plat::StartTimer(hWnd, 1, 500);
@@ -62,4 +71,14 @@ void InitScene() {
   plantModel->scale = 10.0f;
   CreateModel(glassBoxModel, "model\\box.txt");
   glassBoxModel->scale = 2.0f;
+}
+
+void PollArrivingTextures() {
+  for (std::size_t i = 0; i < std::size(kTextureTable); ++i) {
+    // (The size is asked, which never waits: a file still on its way has none yet. One
+    // whose download failed is waited for until a new choice brings it.)
+    if (!textureComing[i] || plat::FileSize(kTextureTable[i].file) < 0) continue;
+    textureComing[i] = false;
+    LoadTexture(kTextureTable[i].file, *kTextureTable[i].slot);
+  }
 }

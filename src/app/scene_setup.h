@@ -13,3 +13,7 @@ extern const TextureRow kTextureTable[18];
 void SetupBaseGlState();
 
 void InitScene();
+// Once a frame, never waiting: a texture whose file was still on its way at start (the
+// page's later data: the stand textures of models the start does not show) is loaded once
+// its file is in.
+void PollArrivingTextures();

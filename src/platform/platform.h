@@ -261,6 +261,10 @@ int ReadWholeFile(const std::string& name, std::vector<char>& contents);
 // the file not there; asked again after that (the user chooses it again), the platform
 // sets it on its way once more and the answer is true. Names as for ReadWholeFile.
 bool FileArriving(const std::string& name);
+// True while the file is among the data still on its way, learned without asking for it:
+// no line on the page, no new download, no wait (never on a desktop). Names as for
+// ReadWholeFile.
+bool FileComing(const std::string& name);
 // The name with the current directory in front when it is relative ("" on failure).
 std::string AbsolutePath(const std::string& name);
 bool DirectoryExists(const std::string& name);

@@ -13,7 +13,7 @@ time limit, and an abort that ends the worker's module.
 
 Exit 77 when node or emscripten is missing. Environment: VITRELLE_BUILD (the Linux build
 tree), VITRELLE_SOURCE, VITRELLE_WEB_PAGE (default SOURCE/build-web/page, where the web
-build puts vitrelle-model.js, .wasm and vitrelle-model-worker.js).
+build puts vitrelle-model.data, the tool packed, and vitrelle-model-worker.js).
 """
 import os
 import shutil
@@ -146,8 +146,7 @@ if __name__ == "__main__":
     if shutil.which("node") is None or shutil.which("emcc") is None:
         print("NOT RUN: node or emscripten is missing (scripts/install-deps.sh test)", flush=True)
         sys.exit(77)
-    for path in (LINUX_TOOL, PAGE / "vitrelle-model.js", PAGE / "vitrelle-model.wasm",
-                 PAGE / "vitrelle-model-worker.js"):
+    for path in (LINUX_TOOL, PAGE / "vitrelle-model.data", PAGE / "vitrelle-model-worker.js"):
         if not path.exists():
             print(f"missing {path} (the web build makes it: emcmake cmake -S . -B build-web, then build)",
                   file=sys.stderr)

@@ -21,6 +21,7 @@ const SHOT = path.join(BUILD, 'tools', 'vitrelle-shot', 'vitrelle-shot');
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.css': 'text/css', '.json': 'application/json', '.png': 'image/png',
+  '.jpg': 'image/jpeg',
 };
 
 // Serves the files below root until closed. options.missing: names answered with 404;

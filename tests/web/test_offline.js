@@ -3,12 +3,12 @@
 //   worker's cache gives the whole page, the start view equals vitrelle-shot's and key 5
 //   shows its model (a file of the second package). The manifest parses and every icon it
 //   names is a PNG of the size it states.
-// - The second package over a slow link: the room runs as fast as before; key 5 waits for
-//   its model, the page saying what it loads and how far, and shows it once the package is
-//   in; never the error box.
-// - The second package stalled for good: key 5's choice is given up with a line that says
-//   so, the room runs on with the start model, and key 5 pressed once the server answers
-//   again shows its model.
+// - The second package over a slow link: the room runs as fast as before; key 9 waits for
+//   its model and its stand texture, the page saying what it loads and how far, and shows
+//   them once the package is in; never the error box.
+// - The second package stalled for good: key 6's choice is given up with a line that says
+//   so, the room runs on with the start model, and key 6 pressed once the server answers
+//   again shows its model with its texture.
 // - The bytes: before the first frame, from a server that compresses nothing and from one
 //   that gzips every answer (both under the same bound); a first visit downloads each file
 //   of the build once (the service worker takes what the page fetched, and the HTTP cache
@@ -57,8 +57,13 @@ const servers = [];
 
 // The bound on the bytes before the first frame, raw or gzip (the test reports both): the
 // program packed and deflated, the model texts as numbers and the scripts minified, the
-// build of this writing sends 0.99 MB raw and 0.98 MB gzip.
+// build of this writing sends 0.99 MB raw and 0.98 MB gzip. The start view's picture,
+// shown while those come, is bounded on its own: 98 KB on a desktop (36 KB on a phone).
 const FIRST_FRAME_BYTES = 1048576;
+const START_VIEW = /^vitrelle-start-/;
+const START_VIEW_BYTES = 128 * 1024;
+// A whole first visit until the page is kept: 2.8 MB at this writing.
+const FIRST_VISIT_BYTES = 3 * 1048576;
 
 // The harness's server with three switches: `offline` drops every connection as a lost
 // network does, the answers to requests matching `slow` come as over a slow link (a
@@ -274,7 +279,7 @@ test('loaded once, then offline: the room from the cache', async () => {
 // The frames are counted against the same page's own before the key (a busy two-core
 // machine with another browser suite beside it draws only a few a second either way): a
 // frozen room draws none, and one that waits for the file in each frame far fewer.
-test('a key whose model is still on its way leaves the room running, then shows it', async () => {
+test('a key whose model and its texture are still on their way leaves the room running, then shows them', async () => {
   // A server of its own: another origin, with nothing kept yet.
   const served = await gatedServer();
   served.gate.slow = /vitrelle-more\.[0-9a-f]+\.data/;
@@ -282,26 +287,27 @@ test('a key whose model is still on its way leaves the room running, then shows 
   assert.ok((await h.pageState(page)).arriving > 0, 'the second package came before the first frame');
   const before = await h.framePacing(page, 3000);
 
-  // A digit acts when it is let go.
-  await page.keyboard.down('Digit5');
+  // A digit acts when it is let go. Key 9's model and its stand texture (butterfly.bmp)
+  // both come with the later models.
+  await page.keyboard.down('Digit9');
   await h.nextFrames(page, 2);
-  await page.keyboard.up('Digit5');
+  await page.keyboard.up('Digit9');
   const said = await h.waitFor(page, () => {
     const e = document.getElementById('arriving');
     return e && !e.hidden && e.textContent;
   }, 'the page to say it is loading');
-  assert.match(said, /^Loading the torus knot\u2026 \d+\u00a0%$/);
+  assert.match(said, /^Loading the butterfly\u2026 \d+\u00a0%$/);
   // Meanwhile the room runs, with the start model, and the keys work (H, and back).
   const meanwhile = await h.framePacing(page, 3000);
   const rate = (p) => p.program / p.seconds;
   assert.ok(meanwhile.program > 0 && rate(meanwhile) >= rate(before) / 2,
             `the room slowed while the model came: ${meanwhile.program} frames in ${meanwhile.seconds.toFixed(1)} s, ` +
             `against ${before.program} in ${before.seconds.toFixed(1)} s before the key`);
-  await expectState(page, {}, 'the start model while key 5\'s comes');
+  await expectState(page, {}, 'the start model while key 9\'s comes');
   await page.keyboard.down('KeyH');
   await h.nextFrames(page, 2);
   await page.keyboard.up('KeyH');
-  await expectState(page, {hologram: true}, 'H while key 5\'s model comes');
+  await expectState(page, {hologram: true}, 'H while key 9\'s model comes');
   await page.keyboard.down('KeyH');
   await h.nextFrames(page, 2);
   await page.keyboard.up('KeyH');
@@ -314,7 +320,7 @@ test('a key whose model is still on its way leaves the room running, then shows 
   }, 'the line\'s percentage to grow', 60000, Number(/(\d+)\u00a0%$/.exec(said)[1]));
 
   served.release();
-  await expectState(page, {model: 5}, 'key 5 once its model is in');
+  await expectState(page, {model: 9}, 'key 9 once its model and its texture are in');
   const state = await h.pageState(page);
   assert.deepStrictEqual([state.dialog, state.errorText, state.arriving], [null, '', 0]);
   assert.strictEqual(await page.$eval('#arriving', (e) => e.hidden), true);
@@ -340,19 +346,19 @@ test('a model whose download stalls is given up, the room running; chosen again,
       hooks.moreStallMs = ms;
     }});
   }, STALL_MS));
-  // Key 5 while the package is stalled (or, on a machine slow enough that it was given up
+  // Key 6 (the sailboat, whose stand texture comes with it) while the package is stalled (or, on a machine slow enough that it was given up
   // already, on its way again); then the limit passes.
-  await pressKey(page, 'Digit5');
+  await pressKey(page, 'Digit6');
   const said = await h.waitFor(page, () => {
     const v = window.vitrelle;
     if (v.state !== 'running' || v.dialog) return `the run ${v.state}: ${v.dialog || v.errorText}`;
     const e = document.getElementById('arriving');
-    return e && !e.hidden && /^The torus knot could not/.test(e.textContent) && e.textContent;
+    return e && !e.hidden && /^The sailboat could not/.test(e.textContent) && e.textContent;
   }, 'the page to give the download up', 90000);
-  assert.strictEqual(said, 'The torus knot could not be downloaded (no data for 4\u00a0s); ' +
+  assert.strictEqual(said, 'The sailboat could not be downloaded (no data for 4\u00a0s); ' +
                      'the model shown stays. Choose it again to try once more.');
   // The program runs on, drawing the start model; no box, no end.
-  await expectState(page, {}, 'the start model after key 5\'s download stalled');
+  await expectState(page, {}, 'the start model after key 6\'s download stalled');
   let state = await h.pageState(page);
   assert.deepStrictEqual([state.state, state.dialog, state.errorText, state.arriving], ['running', null, '', 0],
                          page.log.join('\n'));
@@ -361,8 +367,8 @@ test('a model whose download stalls is given up, the room running; chosen again,
   served.gate.stall = null;
   await h.nextFrames(page, 10);
   await expectState(page, {}, 'the start model with the network back, before the key');
-  await pressKey(page, 'Digit5');
-  await expectState(page, {model: 5}, 'key 5 pressed again with the network back');
+  await pressKey(page, 'Digit6');
+  await expectState(page, {model: 6}, 'key 6 pressed again with the network back: its model and its texture');
   state = await h.pageState(page);
   assert.deepStrictEqual([state.state, state.dialog, state.errorText, state.arriving, state.moreError],
                          ['running', null, '', 0, null]);
@@ -402,8 +408,9 @@ async function beforeFirstFrame(page, served) {
     .map((e) => new URL(e.name).pathname.slice(1)));
   names.push('index.html');
   const set = [...new Set(names)].sort();
-  const bytes = set.reduce((sum, name) => sum + served.log.find((a) => a.name === name).bytes, 0);
-  return {names: set, bytes};
+  const sent = (list) => list.reduce((sum, name) => sum + served.log.find((a) => a.name === name).bytes, 0);
+  return {names: set, bytes: sent(set.filter((name) => !START_VIEW.test(name))),
+          picture: sent(set.filter((name) => START_VIEW.test(name)))};
 }
 
 test('before the first frame: the same files and under the bound, compressed by the server or not', async () => {
@@ -415,13 +422,17 @@ test('before the first frame: the same files and under the bound, compressed by 
     await page.context.close();
   }
   const mb = (n) => `${(n / 1048576).toFixed(2)} MB`;
-  console.log(`  before the first frame: ${mb(seen.raw.bytes)} raw, ${mb(seen.gzip.bytes)} gzip; ${seen.raw.names.join(' ')}`);
+  console.log(`  before the first frame: ${mb(seen.raw.bytes)} raw, ${mb(seen.gzip.bytes)} gzip, and the start view's ` +
+              `picture ${mb(seen.raw.picture)}; ${seen.raw.names.join(' ')}`);
   assert.deepStrictEqual(seen.gzip.names, seen.raw.names);
   for (const name of seen.raw.names) {
     assert.ok(!/^vitrelle-more\.|^vitrelle-sw\.js$/.test(name) && !MODEL_TOOL.test(name), `${name} before the first frame`);
   }
   assert.ok(seen.raw.names.includes('vitrelle.data') && seen.raw.names.includes('vitrelle-program.data'), seen.raw.names.join(' '));
-  for (const [how, got] of Object.entries(seen)) assert.ok(got.bytes <= FIRST_FRAME_BYTES, `${how}: ${mb(got.bytes)}`);
+  for (const [how, got] of Object.entries(seen)) {
+    assert.ok(got.bytes <= FIRST_FRAME_BYTES, `${how}: ${mb(got.bytes)}`);
+    assert.ok(got.picture > 0 && got.picture <= START_VIEW_BYTES, `${how}: the start view's picture, ${got.picture} bytes`);
+  }
 });
 
 test('a first visit downloads each file once', async () => {
@@ -447,6 +458,9 @@ async function firstVisit(update) {
   const total = served.log.reduce((sum, a) => sum + a.bytes, 0);
   const once = files.reduce((sum, name) => sum + fs.statSync(path.join(root, name)).size, 0);
   console.log(`  a first visit: ${(total / 1048576).toFixed(2)} MB (the build's files: ${(once / 1048576).toFixed(2)} MB)`);
+  // Everything travels packed (the program, both data packages, the model tool), from a
+  // server that compresses nothing.
+  assert.ok(total <= FIRST_VISIT_BYTES, `a first visit sent ${(total / 1048576).toFixed(2)} MB`);
   // (The page itself, index.html, may come twice: Chromium keeps a navigation's answer in
   // its HTTP cache under a key of its own, which no fetch finds; it is 2 KB.)
   const again = files.filter((name) => times(name) !== (name === 'index.html' ? times(name) && Math.min(times(name), 2) : 1));

@@ -1,8 +1,12 @@
 // vitrelle-model in a worker: one run of the tool per worker, in the worker's own file
 // system. The caller makes a Worker (in a page) or a worker_threads Worker (in node) from
-// this file, beside vitrelle-model.js and vitrelle-model.wasm, and posts one request:
+// this file, beside vitrelle-model.data (the tool's JS and WebAssembly in one deflate
+// stream: a 4-byte little-endian length, that many bytes of JS, then the WebAssembly;
+// cmake/web-page.py), and posts one request:
 //   {args: [..], cwd: "/abs", files: {"/abs/path": Uint8Array, ..}, env: {NAME: value},
-//    streamErrors: true}
+//    streamErrors: true, tool: {script: Uint8Array, code: Uint8Array}}
+// tool (optional) is the package already unpacked by the page, which so fetches it once
+// for all its workers; without it the worker fetches and unpacks the package itself.
 // files holds the files the arguments name (and whatever else the tool should find beside
 // them), with their bytes: they are made here (with their folders), and cwd too, before
 // main runs with args. The file system takes the given arrays as they are (the caller
@@ -20,21 +24,47 @@
 'use strict';
 
 const inNode = typeof importScripts !== 'function' && typeof process === 'object' && !!process.versions?.node;
+const PACKAGE = 'vitrelle-model.data';
 let post, onRequest, loadFactory, moduleOptions = {};
+
+// The package's two parts: {script, code}.
+function unpacked(raw) {
+  const length = raw.length >= 4 ? new DataView(raw.buffer, raw.byteOffset, raw.byteLength).getUint32(0, true) : -1;
+  if (length < 0 || 4 + length > raw.length) throw new Error(`${PACKAGE}: shorter than its length says`);
+  return {script: raw.subarray(4, 4 + length), code: raw.subarray(4 + length)};
+}
+
 if (inNode) {
   const {parentPort} = require('worker_threads');
   const path = require('path');
   post = (message, transfer) => parentPort.postMessage(message, transfer);
   onRequest = (handler) => parentPort.once('message', handler);
-  loadFactory = () => {
-    // Node's fetch takes no plain file path: the module gets its code read here.
-    moduleOptions = {wasmBinary: require('fs').readFileSync(path.join(__dirname, 'vitrelle-model.wasm'))};
-    return require(path.join(__dirname, 'vitrelle-model.js'));
+  loadFactory = async () => {
+    const tool = unpacked(require('zlib').inflateSync(require('fs').readFileSync(path.join(__dirname, PACKAGE))));
+    // Node's fetch takes no plain file path: the module gets its code here.
+    moduleOptions = {wasmBinary: tool.code};
+    const module = {exports: {}};
+    const file = path.join(__dirname, 'vitrelle-model.js');
+    new Function('module', 'exports', 'require', '__dirname', '__filename', new TextDecoder().decode(tool.script))(
+        module, module.exports, require, __dirname, file);
+    return module.exports;
   };
 } else {
   post = (message, transfer) => self.postMessage(message, transfer);
   onRequest = (handler) => { self.onmessage = (event) => { self.onmessage = null; handler(event.data); }; };
-  loadFactory = () => { importScripts('vitrelle-model.js'); return self.VitrelleModel; };
+  loadFactory = async (given) => {
+    let tool = given;
+    if (!tool) {
+      const response = await fetch(PACKAGE);
+      if (!response.ok) throw new Error(`${PACKAGE}: HTTP ${response.status}`);
+      tool = unpacked(new Uint8Array(await new Response(
+          response.body.pipeThrough(new DecompressionStream('deflate'))).arrayBuffer()));
+    }
+    // The code as bytes: the runtime compiles them and reads its error addresses from them.
+    moduleOptions = {wasmBinary: tool.code};
+    importScripts(URL.createObjectURL(new Blob([tool.script], {type: 'text/javascript'})));
+    return self.VitrelleModel;
+  };
 }
 
 // "/a/b/../c" against "/x" -> "/a/c"; a relative path is taken from base.
@@ -110,7 +140,7 @@ async function run(request) {
   };
   let Module;
   try {
-    const factory = loadFactory();
+    const factory = await loadFactory(request.tool);
     Module = await factory({
       ...moduleOptions,
       noInitialRun: true,

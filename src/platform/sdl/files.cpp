@@ -25,6 +25,7 @@
 #ifdef VITRELLE_WEB_ARRIVALS
 extern "C" void vitrelle_web_wait_for_arrival(const char* path);
 extern "C" int vitrelle_web_file_arriving(const char* path);
+extern "C" int vitrelle_web_file_coming(const char* path);
 #endif
 
 namespace plat {
@@ -138,6 +139,16 @@ bool FileArriving(const std::string& name) {
 #else
   (void)name;
   return false;  // a file here is there or not
+#endif
+}
+
+bool FileComing(const std::string& name) {
+#ifdef VITRELLE_WEB_ARRIVALS
+  bool separated = false;
+  return vitrelle_web_file_coming(SeparatedPath(name, separated).c_str()) != 0;
+#else
+  (void)name;
+  return false;
 #endif
 }
 

@@ -40,6 +40,17 @@ extern "C" void vitrelle_web_wait_for_arrival(const char* path) {
   while (vitrelle_web_arriving(full.c_str(), 0)) emscripten_sleep(20);
 }
 
+// Whether the page's later data holds this absolute path, not yet in, asked without a
+// line or a new download.
+EM_JS(int, vitrelle_web_coming, (const char* path), {
+  var coming = Module['vitrelleComing'];
+  return coming && coming(UTF8ToString(path)) ? 1 : 0;
+});
+
+// FileComing's answer for that path (src/platform/sdl/files.cpp).
+extern "C" int vitrelle_web_file_coming(const char* path);
+extern "C" int vitrelle_web_file_coming(const char* path) { return vitrelle_web_coming(FullPath(path).c_str()); }
+
 // FileArriving's answer for that path (src/platform/sdl/files.cpp).
 extern "C" int vitrelle_web_file_arriving(const char* path);
 extern "C" int vitrelle_web_file_arriving(const char* path) { return vitrelle_web_arriving(FullPath(path).c_str(), 1); }

@@ -117,10 +117,18 @@ EM_JS(int, StartWorkerJob, (const char* workerPtr, const char** argv, int argc, 
     e.preventDefault();
     finish(-1, "the model tool failed: " + (e.message || "its script did not load") + "\n");
   };
-  // The tool's environment: a test may slow its reader (Module.vitrelleToolEnv).
-  job.worker.postMessage({ args: args, cwd: cwd, files: files, env: Module.vitrelleToolEnv || {}, streamErrors: true },
-                         transfer);
-  files = null;
+  // The tool's environment: a test may slow its reader (Module.vitrelleToolEnv). The tool
+  // itself comes from the page's one download of it (Module.vitrelleToolReady, a promise
+  // of its unpacked parts, or of null when the page has none: the worker fetches it then).
+  var send = function(tool) {
+    if (!job.worker) return;
+    var request = { args: args, cwd: cwd, files: files, env: Module.vitrelleToolEnv || {}, streamErrors: true };
+    if (tool) request.tool = tool;
+    job.worker.postMessage(request, transfer);
+    files = null;
+  };
+  if (Module.vitrelleToolReady) Module.vitrelleToolReady.then(send, function() { send(null); });
+  else send(null);
   return id;
 });
 

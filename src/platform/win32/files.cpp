@@ -59,6 +59,7 @@ std::int64_t FileSize(const std::string& name) {
 }
 
 bool FileArriving(const std::string&) { return false; }  // a file here is there or not
+bool FileComing(const std::string&) { return false; }
 
 int ReadWholeFile(const std::string& name, std::vector<char>& contents) {
   contents.clear();

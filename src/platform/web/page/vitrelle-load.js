@@ -13,7 +13,8 @@
 // The sizes come from the build's list of files (vitrelle-files.js), so that the progress
 // is right whether or not the server compresses. The fetched bytes stay in
 // window.vitrelle.fetched (name: Uint8Array) until the offline copy has taken them
-// (vitrelle-offline.js). window.vitrelle.unpack(bytes) is the unpacking, for tests.
+// (vitrelle-offline.js). window.vitrelle.unpack(bytes) is the unpacking, for tests, and
+// window.vitrelle.numbersText(bytes, size) a model text's from its numbers.
 //
 // A browser without DecompressionStream (Safari before 16.4, Firefox before 113, Chrome
 // before 80) cannot unpack either: the page says so and which versions it needs, and
@@ -209,6 +210,9 @@
     if (at !== codeEnd || other !== b.length || o !== size) throw new Error('vitrelle.data: a text of numbers of another length than its list says');
     return out;
   }
+
+  // (The second package's model texts travel as numbers too: vitrelle-offline.js.)
+  hooks.numbersText = numbersText;
 
   // The first package's files as [{path, bytes}].
   hooks.unpack = async function(packed) {

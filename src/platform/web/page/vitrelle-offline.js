@@ -3,9 +3,10 @@
 //
 // The first data package (vitrelle.data, loaded before the program starts) holds what the
 // first frame reads and /vitrelle-more.json, the list of the files in the second package
-// (vitrelle-more.HASH.data, the files one after the other). After the first frame the page
-// fetches that package and writes each file into the run folder as soon as its last byte
-// is in. Until then the file is "arriving": the program's file calls ask
+// (vitrelle-more.HASH.data: one deflate stream of the files one after the other, a model
+// text as its numbers, cmake/web-page.py). After the first frame the page fetches that
+// package, inflates it as it comes (DecompressionStream) and writes each file into the run
+// folder as soon as its last byte is in. Until then the file is "arriving": the program's file calls ask
 // Module.vitrelleArriving(path) and wait while it says yes (the backend's arrivals.cpp), and
 // the page says what it is loading. If the download fails or stalls (no byte for a minute),
 // nothing is arriving any more and the page says why; the files that did not come are
@@ -102,6 +103,12 @@
     return true;
   };
 
+  // Whether a file is among those still on their way, without a line or a new download:
+  // the program keeps the textures of later models waiting this way.
+  Module.vitrelleComing = function(path) {
+    return index().pending.has(normalise(path));
+  };
+
   function failed(why) {
     var m = more;
     m.told.clear();
@@ -135,18 +142,20 @@
 
   // Writes every file whose bytes are all in, in the package's order.
   function writeArrived(bytes, state) {
-    while (state.next < more.files.length && state.offset + more.files[state.next].size <= more.received) {
+    var stored = function(f) { return f.numbers || f.size; };
+    while (state.next < more.files.length && state.offset + stored(more.files[state.next]) <= more.received) {
       var f = more.files[state.next];
       if (more.pending.has(f.full)) {
+        var body = bytes.subarray(state.offset, state.offset + stored(f));
         Module.FS.mkdirTree(f.full.slice(0, f.full.lastIndexOf('/')));
-        Module.FS.writeFile(f.full, bytes.subarray(state.offset, state.offset + f.size));
+        Module.FS.writeFile(f.full, f.numbers ? hooks.numbersText(body, f.size) : body);
         more.pending.delete(f.full);
         if (f.full === named) {
           named = null;
           say('');
         }
       }
-      state.offset += f.size;
+      state.offset += stored(f);
       ++state.next;
     }
     hooks.arriving = more.pending.size;
@@ -170,24 +179,68 @@
       if (!response.ok) throw new Error(m.data + ': HTTP ' + response.status);
       var bytes = new Uint8Array(m.size);
       var state = {next: 0, offset: 0};
-      var reader = response.body.getReader();
+      // The bytes as they came are kept for the offline copy; the inflated ones are the files.
+      var sent = response.body.tee();
+      var packed = [];
+      var packedLength = 0;
+      var keep = sent[0].getReader();
+      var kept = (async function() {
+        for (;;) {
+          var part = await keep.read();
+          if (part.done) return;
+          watch();
+          packed.push(part.value);
+          packedLength += part.value.length;
+        }
+      })();
+      kept.catch(function() { /* the inflating side says why */ });
+      var reader = sent[1].pipeThrough(new DecompressionStream('deflate')).getReader();
       for (;;) {
         var chunk = await reader.read();
         if (chunk.done) break;
-        watch();
         if (m.received + chunk.value.length > m.size) throw new Error(m.data + ': longer than its list says');
         bytes.set(chunk.value, m.received);
         m.received += chunk.value.length;
         writeArrived(bytes, state);
       }
+      await kept;
       if (m.received !== m.size) throw new Error(m.data + ': ' + m.received + ' of ' + m.size + ' bytes');
-      if (hooks.fetched) hooks.fetched[m.data] = bytes;
+      if (hooks.fetched) {
+        var whole = new Uint8Array(packedLength);
+        packed.reduce(function(at, part) { whole.set(part, at); return at + part.length; }, 0);
+        hooks.fetched[m.data] = whole;
+      }
       say('');
     } catch (e) {
       failed(control.signal.aborted ? 'no data for ' + limit / 1000 + '\u00a0s' : e.message);
     } finally {
       clearTimeout(stall);
       m.running = false;
+    }
+  }
+
+  // The model tool (vitrelle-model.data: its JS and WebAssembly, deflated), fetched once
+  // after the rest of the data and handed to each import's worker
+  // (Module.vitrelleToolReady: a promise of {script, code}, or of null when the download
+  // failed, and the worker fetches it itself). The bytes as they came go to the offline copy.
+  var TOOL = 'vitrelle-model.data';
+  var toolArrived = null;
+  var toolFetched = new Promise(function(resolve) { toolArrived = resolve; });
+  Module.vitrelleToolReady = toolFetched;
+  async function fetchTool() {
+    try {
+      var response = await fetch(TOOL, {credentials: 'same-origin'});
+      if (!response.ok) throw new Error(TOOL + ': HTTP ' + response.status);
+      var packed = new Uint8Array(await response.arrayBuffer());
+      var stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate'));
+      var raw = new Uint8Array(await new Response(stream).arrayBuffer());
+      var length = raw.length >= 4 ? new DataView(raw.buffer).getUint32(0, true) : -1;
+      if (length < 0 || 4 + length > raw.length) throw new Error(TOOL + ': shorter than its length says');
+      if (hooks.fetched) hooks.fetched[TOOL] = packed;
+      toolArrived({script: raw.subarray(4, 4 + length), code: raw.subarray(4 + length)});
+    } catch (e) {
+      console.warn('The model tool could not be loaded here: ' + e.message);
+      toolArrived(null);
     }
   }
 
@@ -282,6 +335,6 @@
   Module.postRun = [].concat(Module.postRun || [], function() {
     hooks.firstFrameAt = performance.now();
     index();
-    fetchRest().then(keepOffline);
+    fetchRest().then(fetchTool).then(keepOffline);
   });
 })();

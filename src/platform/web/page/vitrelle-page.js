@@ -1,7 +1,8 @@
 // The page around the program: the loading view (its progress: vitrelle-load.js), the line on how
 // to start, the view when the program has ended (why, its exit code, a button to start
 // again), the page's dialogs, the files dropped onto the page, and the hooks a test reads:
-// window.vitrelle.state ("loading", "running", "ended"), frames (buffer swaps so far),
+// window.vitrelle.state ("loading", "running", "ended"), frames (buffer swaps so far; the
+// first one takes the start view's picture away),
 // exitCode, errorText (the last error box's text, or why the program stopped), hint
 // ("touch" or "mouse": the line on how to start that is shown), dialog
 // (the text of an open dialog), lastDrop (the folder and files of the last drop handed
@@ -25,6 +26,20 @@
   var params = new URLSearchParams(location.search);
   var $ = function(id) { return document.getElementById(id); };
   var canvas = $('canvas');
+
+  // The start view's picture stands in the canvas's place until the program's first frame:
+  // it goes in the same turn as that frame's swap counts it, so the browser shows the
+  // frame where the picture was, in one step.
+  var frames = 0;
+  function dropPicture() { if ($('start-view')) $('start-view').hidden = true; }
+  Object.defineProperty(hooks, 'frames', {
+    configurable: true, enumerable: true,
+    get: function() { return frames; },
+    set: function(n) {
+      frames = n;
+      if (n > 0) dropPicture();
+    }
+  });
   var NO_DATA = 'the data could not be loaded: serve this folder over http';
   var CONNECTION_LOST = 'The connection was lost while the page was loading. Check the network, then try again.';
 
@@ -57,6 +72,7 @@
     if (document.pointerLockElement && document.exitPointerLock) document.exitPointerLock();
     $('loading').hidden = true;
     $('hint').hidden = true;
+    dropPicture();
     var reason = hooks.endReason || (code !== 0 ? hooks.errorText : '');
     $('ended-error').textContent = reason;
     $('ended-error').hidden = !reason;

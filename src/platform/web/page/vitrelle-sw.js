@@ -33,7 +33,7 @@ const HANDED = PREFIX + 'handed' + OF_SCOPE;
 const HASH_HEADER = 'X-Vitrelle-SHA256';
 const TYPES = {
   html: 'text/html; charset=utf-8', js: 'text/javascript', css: 'text/css', wasm: 'application/wasm',
-  json: 'application/json', webmanifest: 'application/manifest+json', png: 'image/png',
+  json: 'application/json', webmanifest: 'application/manifest+json', png: 'image/png', jpg: 'image/jpeg',
 };
 
 async function sha256(bytes) {
