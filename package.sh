@@ -110,8 +110,13 @@ package_windows() {
   # The tool carries Assimp: without its symbols it is half the size (about 8 MB).
   "$mingw_strip" --strip-unneeded "$dir/vitrelle-model.exe" || die "cannot strip vitrelle-model.exe"
   stage_common "$dir"
-  # Windows users open the settings and the README in Notepad: CRLF line ends there.
-  sed -i 's/\r\?$/\r/' "$dir/config.ini" "$dir/README.md"
+  # The licence of the clips' encoder linked into the exe (openh264, BSD: its notice goes
+  # with the binary), as the Windows build found it.
+  local licence=$build_windows/licenses/openh264.txt
+  [ -f "$licence" ] || die "$licence was not written (configure $build_windows again)"
+  cp "$licence" "$dir/LICENSE-openh264.txt"
+  # Windows users open the settings, the README and the licence in Notepad: CRLF line ends there.
+  sed -i 's/\r\?$/\r/' "$dir/config.ini" "$dir/README.md" "$dir/LICENSE-openh264.txt"
   normalise "$dir"
 
   mkdir -p dist
@@ -137,6 +142,11 @@ package_linux() {
   strip --strip-unneeded "$dir/vitrelle" "$dir/vitrelle-model" 2>/dev/null || true
   stage_common "$dir"
   cp packaging/linux/vitrelle.desktop packaging/linux/add-to-menu.sh "$dir/"
+  # The clips' H.264 encoder is openh264 (BSD), linked into the program: its licence goes
+  # with it, as Debian's package gives it.
+  local openh264_licence=/usr/share/doc/libopenh264-dev/copyright
+  [ -f "$openh264_licence" ] || die "$openh264_licence is missing (libopenh264-dev)"
+  cp "$openh264_licence" "$dir/LICENSE-openh264.txt"
   python3 packaging/make-icon.py --png "$dir/vitrelle.png" || die "cannot draw the icon"
   normalise "$dir"
 

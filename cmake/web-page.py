@@ -18,7 +18,9 @@
       Writes the build's list of files, each with its size and SHA-256, and a version made
       from it, twice: as PAGE/vitrelle-files.js (self.vitrelleFiles, for the page's
       progress and for what it hands the service worker) and inside PAGE/vitrelle-sw.js,
-      written from TEMPLATE, so that a changed page is a changed service worker.
+      written from TEMPLATE, so that a changed page is a changed service worker. Files
+      the page loads only on the user's demand (the clip's muxer) are marked "later": the
+      worker keeps them when the page first fetches them, not when it installs.
   web-page.py program JS WASM PAGE
       Writes the program (emscripten's JS and WebAssembly) as PAGE/vitrelle-program.data,
       one deflate stream (zlib format) of a 4-byte little-endian length, that many bytes of
@@ -74,6 +76,10 @@ from concurrent.futures import ThreadPoolExecutor
 
 SERVICE_WORKER = "vitrelle-sw.js"
 FILE_LIST = "vitrelle-files.js"
+# Files the page loads only when the user asks for what they serve (the clip's muxer, when
+# the first clip starts): listed with "later", which the service worker keeps once the
+# page has fetched them, never on a first visit.
+LATER = ("vitrelle-mux.js",)
 MORE_INDEX = "vitrelle-more.json"
 FIRST_PACKAGE = "vitrelle.data"
 RUN_ROOT = "/vitrelle"
@@ -82,7 +88,7 @@ CWEBP = ("cwebp", "-quiet", "-lossless", "-exact", "-z", "9", "-metadata", "none
 ZOPFLI = ("zopfli", "--zlib", "-c")
 PROGRAM_PACKAGE = "vitrelle-program.data"
 TOOL_PACKAGE = "vitrelle-model.data"
-# The start view's picture: lossy and small (36 KB at a phone's 390x632, 98 KB at
+# The start view's picture: lossy and small (36 KB at a phone's 390x582, 98 KB at
 # 1024x768), every pixel's colour its own (no chroma subsampling, which smears the HUD's
 # thin letters; so JPEG, as lossy WebP always subsamples). A picture within the exact
 # tolerance of a frame would be some 280 KB, too much for a slow link's first second.
@@ -560,6 +566,8 @@ def build_list(page: str) -> dict:
         with open(os.path.join(page, name), "rb") as f:
             data = f.read()
         out[name] = {"size": len(data), "sha256": hashlib.sha256(data).hexdigest()}
+        if name in LATER:
+            out[name]["later"] = True
     return out
 
 

@@ -32,7 +32,7 @@ add_custom_command(OUTPUT ${VITRELLE_WEB_GLYPHS}
   COMMENT "Writing the HUD glyph table" VERBATIM)
 
 set(VITRELLE_WEB_SOURCES window.cpp context.cpp input.cpp pads.cpp dialogs.cpp font.cpp fpu.cpp
-    process.cpp keys.cpp gl_layer.cpp mipmaps.cpp arrivals.cpp pictures.cpp)
+    process.cpp keys.cpp gl_layer.cpp mipmaps.cpp arrivals.cpp pictures.cpp clips.cpp)
 list(TRANSFORM VITRELLE_WEB_SOURCES PREPEND src/platform/web/)
 # The files are POSIX files in the page too, and the command line's answer goes to the
 # standard streams: the Linux backend's files.cpp and console.cpp serve as they are.
@@ -143,6 +143,21 @@ foreach(file ${VITRELLE_WEB_PAGE_FILES})
     DEPENDS ${file} ${CMAKE_SOURCE_DIR}/cmake/web-minify.js VERBATIM)
   list(APPEND page_outputs ${VITRELLE_WEB_PAGE}/${name})
 endforeach()
+# The clip's muxer (MP4 and WebM) from npm, of the version src/platform/web/npm's lock file
+# holds, as vitrelle-mux.js: the package's own minified bundle, which vitrelle-clip.js
+# loads when the first clip starts. Its licence (MPL 2.0) stays in the bundle's head.
+find_program(VITRELLE_NPM NAMES npm REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(VITRELLE_WEB_NPM ${CMAKE_BINARY_DIR}/page-npm)
+add_custom_command(OUTPUT ${VITRELLE_WEB_PAGE}/vitrelle-mux.js
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VITRELLE_WEB_NPM}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/platform/web/npm/package.json
+          ${CMAKE_SOURCE_DIR}/src/platform/web/npm/package-lock.json ${VITRELLE_WEB_NPM}
+  COMMAND ${VITRELLE_NPM} ci --prefix ${VITRELLE_WEB_NPM} --no-audit --no-fund --loglevel=error
+  COMMAND ${CMAKE_COMMAND} -E copy ${VITRELLE_WEB_NPM}/node_modules/mediabunny/dist/bundles/mediabunny.min.cjs
+          ${VITRELLE_WEB_PAGE}/vitrelle-mux.js
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/npm/package.json ${CMAKE_SOURCE_DIR}/src/platform/web/npm/package-lock.json
+  COMMENT "Fetching the clip's muxer from npm" VERBATIM)
+list(APPEND page_outputs ${VITRELLE_WEB_PAGE}/vitrelle-mux.js)
 add_custom_target(web-page ALL DEPENDS ${page_outputs})
 
 # The icons of the installed page, drawn by the same script as the Windows and Linux ones.
@@ -161,10 +176,10 @@ add_custom_target(web-icons ALL DEPENDS ${VITRELLE_WEB_PAGE}/vitrelle-icon-192.p
 
 # The start view as the page shows it before the program's first frame, drawn by
 # vitrelle-shot at the page's start state: on a screen wider than tall at the desktop
-# page's 1024x768, and upright at a phone's canvas (390x844 less the 212 px band of the
+# page's 1024x768, and upright at a phone's canvas (390x844 less the 262 px band of the
 # touch controls, vitrelle-page.css).
 set(start_views)
-foreach(view wide:1024x768 tall:390x632)
+foreach(view wide:1024x768 tall:390x582)
   string(REPLACE ":" ";" view ${view})
   list(GET view 0 name)
   list(GET view 1 size)

@@ -7,6 +7,8 @@
 # The caller sets, before it sources this file:
 #   kind   the cache folder of its build (windows-deps, web-deps)
 #   usage  its usage line
+# and may set name_extra: more of the build's name after the two versions (the Windows
+# build's openh264 version).
 # and then calls, in this order: deps_options "$@", deps_sources, deps_cached_or_lock,
 # deps_unpack, its own steps (deps_build_meshoptimizer, deps_build_assimp among them),
 # deps_finish.
@@ -96,7 +98,7 @@ deps_cached_or_lock() {
     "${compiler[@]}" --version 2>/dev/null | head -1
     dpkg-query -W -f='${Package} ${Version}\n' "${key_packages[@]}"
   } | sha256sum | cut -c1-12)
-  name=assimp-${assimp_v}_meshoptimizer-${meshopt_v}_$key
+  name=assimp-${assimp_v}_meshoptimizer-${meshopt_v}${name_extra:-}_$key
   prefix=$cache/$kind/$name
   work=$cache/$kind/.build-$name
   if [ -f "$prefix/.complete" ]; then

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the system packages the project needs, skipping what is already there.
 # Usage: scripts/install-deps.sh [run|web|test]   (web adds the web build's compiler, test
-# adds what the test suites need)
+# adds what the test suites need: ffmpeg there only reads the clips back, nothing links it)
 set -euo pipefail
 mode=${1:-run}
 
 packages=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2 xfonts-base
-  libgl-dev libglu1-mesa-dev libstb-dev libosmesa6-dev libassimp-dev libmeshoptimizer-dev)
+  libgl-dev libglu1-mesa-dev libstb-dev libosmesa6-dev libassimp-dev libmeshoptimizer-dev
+  libopenh264-dev)
 if [ "$mode" = web ]; then
   # Emscripten and its optimizer; the web build also builds host tools with the run set,
   # packs the pictures as lossless WebP (cwebp), deflates the page's packages (zopfli),
@@ -22,7 +23,8 @@ if [ "$mode" = test ]; then
     sway grim xwayland libwayland-dev libxkbcommon-dev librust-wayland-protocols-dev
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 wine
     libutfcpp-dev libz-mingw-w64-dev xz-utils python3-gi gir1.2-gtk-3.0
-    emscripten binaryen webp zopfli libjpeg-turbo-progs node-terser node-clean-css chromium)
+    emscripten binaryen webp zopfli libjpeg-turbo-progs node-terser node-clean-css chromium
+    ffmpeg)
   # The page's tests drive Chromium from Node.js; a machine whose Node.js came without
   # npm takes Debian's.
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
@@ -47,14 +49,15 @@ fi
 
 [ "$mode" = test ] || exit 0
 
-# The sources of the libraries that vitrelle-model.exe links statically, of the versions
-# the Linux build links (scripts/build-windows-deps.sh builds them): Assimp, meshoptimizer,
-# and zlib for its minizip. They come from Debian's source packages, which needs a
-# deb-src entry beside the deb one of the release.
+# The sources of the libraries that the Windows exes link statically, of the versions the
+# Linux build links (scripts/build-windows-deps.sh builds them): Assimp, meshoptimizer,
+# and zlib for its minizip (vitrelle-model.exe), openh264 (the clips' encoder in
+# vitrelle.exe). They come from Debian's source packages, which needs a deb-src entry
+# beside the deb one of the release.
 sources_dir=${VITRELLE_DEPS_CACHE:-/var/cache/vitrelle}/sources
 source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
 wanted=("assimp=$(source_version libassimp-dev)" "meshoptimizer=$(source_version libmeshoptimizer-dev)"
-  "zlib=$(source_version zlib1g)")
+  "zlib=$(source_version zlib1g)" "openh264=$(source_version libopenh264-dev)")
 fetch=()
 for w in "${wanted[@]}"; do
   name=${w%%=*} version=${w#*=}

@@ -35,6 +35,9 @@ void Move(double dx, double dz) {
   Clamp();
 }
 
+// While a clip records, every frame is a 30th of a second of the clip, whatever the
+// measured rate.
+bool clipClock = false;
 
 // A share of a full deflection: -1..1, nothing for what is not a number.
 double Deflection(float v) {
@@ -76,11 +79,18 @@ void LookByHand(const plat::AnalogInput& hand) {
   }
 }
 
-void UpdateMovement(const plat::AnalogInput& hand) {
+void UseClipClock(bool on) { clipClock = on; }
+
+float SpeedFactor() {
+  if (clipClock) return 15.0f / 30.0f;
   // Below 0.75 frames per second (and before the first sample) the rate is not trusted.
   float s = 1.0f;
   if (fps - 0.001 >= 0.0 && 15.0 / fps <= 20.0) s = static_cast<float>(15.0 / fps);
-  const double step = s;
+  return s;
+}
+
+void UpdateMovement(const plat::AnalogInput& hand) {
+  const double step = SpeedFactor();
 
   if (keys[plat::kVkUp] || keys[plat::kVkW]) {
     Move(-step * HeadingSin(), -step * HeadingCos());

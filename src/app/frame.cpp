@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/clip.h"
 #include "app/open_model.h"
 #include "app/picture.h"
 #include "assets/Alltypes.h"
@@ -31,8 +32,9 @@ constexpr auto kHelp5 = Cp1251(u8"В общем, перемещение по \"�
 constexpr auto kImporting = Cp1251(u8"Импорт модели \"");
 constexpr auto kHelp6 = Cp1251(u8"(чуть не забыл: \"0\"..\"9\" - различные модели)");
 constexpr auto kHelp7 = Cp1251(u8"\"F12\" - снимок вида в папку изображений");
-constexpr auto kHelp8 = Cp1251(u8"Геймпад: левый стик - ходьба, правый - обзор, \"A\" - голограмма,");
-constexpr auto kHelp9 = Cp1251(u8"\"Y\" - снимок, \"Start\" - помощь, плечевые кнопки - модели");
+constexpr auto kHelp8 = Cp1251(u8"\"T\" - облёт камеры, \"F9\" - ролик облёта, \"Shift+F9\" - запись ролика");
+constexpr auto kHelp9 = Cp1251(u8"Геймпад: левый стик - ходьба, правый - обзор, \"A\" - голограмма,");
+constexpr auto kHelp10 = Cp1251(u8"\"Y\" - снимок, \"Start\" - помощь, плечевые кнопки - модели");
 constexpr char kFpsRoom[] = "[000] FPS";
 
 // Appends to a fixed buffer, always leaving it zero-terminated; what does not fit is cut.
@@ -190,9 +192,15 @@ void ComposeHud(HudLines& hud) {
     add(kHelp7.c_str(), 105, 130, 0.0f, 1.0f, 1.0f);
     add(kHelp8.c_str(), 105, 145, 0.0f, 1.0f, 1.0f);
     add(kHelp9.c_str(), 105, 160, 0.0f, 1.0f, 1.0f);
+    add(kHelp10.c_str(), 105, 175, 0.0f, 1.0f, 1.0f);
   }
-  // A picture's line stands in the first free row, under the help when it is shown.
-  if (const char* picture = PictureLineShown()) add(picture, 10, helpShown ? 175 : 40, 1.0f, 1.0f, 0.0f);
+  // The lines of the moment stand in the free rows, under the help when it is shown: the
+  // turntable, a clip that records (red), a clip's and a picture's save.
+  std::int32_t row = helpShown ? 190 : 40;
+  if (const char* turntable = TurntableLineShown()) add(turntable, 10, (row += 15) - 15, 0.0f, 1.0f, 1.0f);
+  if (const char* recording = RecordingLineShown()) add(recording, 10, (row += 15) - 15, 1.0f, 0.0f, 0.0f);
+  if (const char* clip = ClipLineShown()) add(clip, 10, (row += 15) - 15, 1.0f, 1.0f, 0.0f);
+  if (const char* picture = PictureLineShown()) add(picture, 10, row, 1.0f, 1.0f, 0.0f);
   // The frame rate is laid out as wide as three digits, so the lines after it stay put
   // while it changes.
   std::int32_t reserve[kMaxHudItems] = {};
@@ -252,6 +260,7 @@ void DrawView() {
 void RenderFrame() {
   DrawView();
   TakeRequestedPicture();
+  TakeClipFrame();
   DrawHud();
   glFlush();
 }

@@ -6,7 +6,8 @@
 
 #include "app/hud_layout.h"
 
-// The frame: DrawView, then the picture F12 asked for (app/picture.h), then the HUD.
+// The frame: DrawView, then the picture F12 asked for (app/picture.h) and the clip's frame
+// (app/clip.h), then the HUD.
 void RenderFrame();
 // Everything of a frame but the HUD: the clear, the camera, the model, the room, the
 // plants and the glass case.

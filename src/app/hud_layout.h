@@ -25,7 +25,7 @@ struct HudPiece {
   std::int32_t x, y;
 };
 
-inline constexpr int kMaxHudItems = 16;
+inline constexpr int kMaxHudItems = 20;
 inline constexpr int kMaxHudPieces = 64;
 
 struct HudLayout {

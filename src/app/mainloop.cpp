@@ -11,6 +11,7 @@
 #include <new>
 
 #include "app/camera.h"
+#include "app/clip.h"
 #include "app/frame.h"
 #include "app/mainform.h"
 #include "app/mouse_look.h"
@@ -26,8 +27,12 @@ namespace {
 
 // An import still running when the program ends, by Escape, a close request or an error,
 // ends with it: the tool, its reader and its file go before any box or teardown.
+// A clip that records then is given up: nothing is left under its name.
 struct ImportGuard {
-  ~ImportGuard() { EndModelImports(); }
+  ~ImportGuard() {
+    EndModelImports();
+    AbandonRunningClip();
+  }
 };
 
 // Creates the window and runs the loop; false when the window could not be created
@@ -41,6 +46,7 @@ bool RunProgramBody(const std::string& file, const std::string& name) {
   plat::ShowMouseCursor(false);
   RunMainLoop();
   EndModelImports();
+  AbandonRunningClip();
   mainform->DestroyRenderWindow(false);
   plat::ShowMouseCursor(true);
   return true;
@@ -65,6 +71,7 @@ constexpr std::chrono::milliseconds kUnseenFrameGap{250};
 bool RunIdleFrame() {
   PollModelImport();
   PollPicture();
+  PollClip();
   PollArrivingTextures();
   PollArrivingModel();
   frameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frameCount) + 1u);
@@ -78,21 +85,26 @@ bool RunIdleFrame() {
   LookWithMouse();
 
   // The hand (the page's stick and finger, a game controller) looks after the mouse and
-  // walks after the keys.
+  // walks after the keys; either ends the turntable as the keys and the mouse do.
   plat::AnalogInput hand;
   plat::TakeAnalogInput(hand);
+  if (hand.walkForward != 0.0f || hand.walkRight != 0.0f || hand.turnLeft != 0.0f || hand.tiltDown != 0.0f ||
+      hand.dragRight != 0.0f || hand.dragDown != 0.0f)
+    CameraTakenByUser();
   LookByHand(hand);
   if (hand.modelStep != 0) StepModel(hand.modelStep);
 
   if (keys[plat::kVkEscape]) return true;
   UpdateMovement(hand);
+  AdvanceClip();
   return false;
 }
 
 void RunMainLoop() {
   // Measuring setting (bench/import_frames.py, bench/picture_frames.py): VITRELLE_FRAME_GAPS
-  // set makes the loop time the frames that start while a model import runs or a picture of
-  // the view is taken, saved or told of ("during imports" counts both), and say the longest
+  // set makes the loop time the frames that start while a model import runs, a picture of
+  // the view is taken, saved or told of, or a clip records, is saved or told of ("during
+  // imports" counts them all), and say the longest
   // and the mean gap between two of them on standard error when it ends.
   const bool measure = std::getenv("VITRELLE_FRAME_GAPS") != nullptr;
   using Clock = std::chrono::steady_clock;
@@ -101,6 +113,8 @@ void RunMainLoop() {
   double longest = 0.0, total = 0.0;
   long measured = 0;
   Clock::time_point unseenDue{};
+  constexpr auto kClipFrame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30.0));
+  Clock::time_point nextClipFrame{};
   plat::Message msg;
   bool done = false;
   while (!done) {
@@ -125,9 +139,22 @@ void RunMainLoop() {
       }
       const char* name = nullptr;
       int percent = 0;
-      const bool importing = measure && (ModelImportShown(name, percent) || PictureBusy());
+      // While a clip records, a frame is a 30th of a second of it: a faster loop waits for
+      // the frame's time, a message coming first.
+      if (ClipRecording()) {
+        const Clock::time_point now = Clock::now();
+        if (now < nextClipFrame) {
+          plat::WaitForMessage(static_cast<std::uint32_t>(
+              std::chrono::ceil<std::chrono::milliseconds>(nextClipFrame - now).count()));
+          continue;
+        }
+        nextClipFrame =
+            nextClipFrame == Clock::time_point{} ? now + kClipFrame : std::max(nextClipFrame + kClipFrame, now);
+      }
+      const bool importing = measure && (ModelImportShown(name, percent) || PictureBusy() || ClipBusy());
       done = RunIdleFrame();
       if (unseen) unseenDue = Clock::now() + kUnseenFrameGap;
+      if (!ClipRecording()) nextClipFrame = Clock::time_point{};
       if (measure) {
         const Clock::time_point now = Clock::now();
         if (importing && framed) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/clip.h"
 #include "app/mainform.h"
 #include "assets/Alltypes.h"
 #include "platform/platform.h"
@@ -21,6 +22,9 @@ void LookWithMouse() {
   if (lookCentred) {
     std::int32_t px = 0, py = 0;
     plat::GetCursorScreenPos(px, py);
+    // The cursor away from the look point is the user's hand on the mouse: the camera is
+    // theirs again.
+    if (px != cx || py != cy) CameraTakenByUser();
     camYaw = camYaw + static_cast<float>((cx - px) / 20);
     camPitch = camPitch + static_cast<float>((py - cy) / 20);
     if (camPitch > 60.0f)

@@ -1,5 +1,6 @@
 // The window procedure: turns messages into input state. Key releases switch the model
-// and the two display toggles and take a picture of the view (F12); the 500 ms timer samples the frame rate.
+// and the two display toggles, take a picture of the view (F12), start the turntable (T)
+// and the clips (F9, Shift+F9); the 500 ms timer samples the frame rate.
 #include "app/winproc.h"
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "app/camera.h"
+#include "app/clip.h"
 #include "app/mainform.h"
 #include "app/mouse_look.h"
 #include "app/open_model.h"
@@ -22,6 +24,9 @@ namespace {
 // arriving without being there (its download failed; the page says so) is given up, and
 // the model shown stays; choosing it again asks for it again.
 const ModelKey* arriving = nullptr;
+
+// Shift was held when F9 went down.
+bool f9WithShift = false;
 
 void ShowTableModel(const ModelKey& row) {
   arriving = nullptr;
@@ -54,6 +59,15 @@ void KeyReleased(plat::WParam key) {
   if (keys[plat::kVkH]) showHologram = !showHologram;
   if (keys[plat::kVkF1]) helpShown = !helpShown;
   if (keys[plat::kVkF12]) RequestPicture();
+  if (keys[plat::kVkT]) ToggleTurntable();
+  // F9 acts on its own release only, as Shift+F9 when Shift was down with it: the two
+  // keys may come up in either order.
+  if ((key & 0xFF) == plat::kVkF9 && keys[plat::kVkF9]) {
+    if (f9WithShift)
+      ToggleRecordedClip();
+    else
+      ToggleTurntableClip();
+  }
   keys[key & 0xFF] = false;
 }
 
@@ -68,13 +82,32 @@ std::uint16_t HighWord(plat::LParam l) {
   return static_cast<std::uint16_t>((static_cast<std::uintptr_t>(l) >> 16) & 0xFFFF);
 }
 
+// The keys that walk or turn the camera take it back from the turntable.
+bool WalksOrTurns(plat::WParam key) {
+  switch (key & 0xFF) {
+    case plat::kVkUp:
+    case plat::kVkDown:
+    case plat::kVkLeft:
+    case plat::kVkRight:
+    case plat::kVkW:
+    case plat::kVkS:
+    case plat::kVkA:
+    case plat::kVkD:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void MouseMoved(plat::LParam lParam) {
   const std::uint16_t x = LowWord(lParam);
   const std::uint16_t y = HighWord(lParam);
+  // A move onto the look point is the cursor put back there (Windows tells of that too).
+  if (x != mainform->Width / 2 || y != mainform->Height / 2) CameraTakenByUser();
   if (mainform->OnMouseMove) mainform->OnMouseMove(x, y);
   // Moves before the look has taken the pointer (another window's, or the pointer's
-  // place at the start) turn nothing.
-  if (!MouseMoveTurns()) return;
+  // place at the start) turn nothing, nor does any while F9's clip holds the camera.
+  if (!MouseMoveTurns() || CameraHeldByClip()) return;
   const std::int32_t turn = (mainform->Width / 2 - static_cast<std::int32_t>(x)) / 10;
   camYaw = camYaw + static_cast<float>(turn);
   WrapHeading();
@@ -126,7 +159,9 @@ plat::LResult WindowProcedure(plat::Handle wnd, std::uint32_t message, plat::WPa
       plat::PostQuit(0);
       return 0;
     case plat::kWmKeyDown:
+      if ((wParam & 0xFF) == plat::kVkF9 && !keys[plat::kVkF9]) f9WithShift = keys[plat::kVkShift];
       keys[wParam & 0xFF] = true;
+      if (WalksOrTurns(wParam)) CameraTakenByUser();
       return 0;
     case plat::kWmKeyUp:
       KeyReleased(wParam);

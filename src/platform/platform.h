@@ -76,6 +76,7 @@ inline constexpr int kVkA = 65;       // the letters A..Z are kVkA + n ('A'..'Z'
 inline constexpr int kVkD = kVkA + ('D' - 'A');
 inline constexpr int kVkH = kVkA + ('H' - 'A');
 inline constexpr int kVkS = kVkA + ('S' - 'A');
+inline constexpr int kVkT = kVkA + ('T' - 'A');
 inline constexpr int kVkW = kVkA + ('W' - 'A');
 inline constexpr int kVkLeftWindows = 91;
 inline constexpr int kVkRightWindows = 92;
@@ -88,6 +89,7 @@ inline constexpr int kVkDecimal = 110;
 inline constexpr int kVkDivide = 111;
 inline constexpr int kVkF1 = 112;  // F1..F24 are kVkF1 + n - 1
 inline constexpr int kVkF4 = kVkF1 + 3;
+inline constexpr int kVkF9 = kVkF1 + 8;
 inline constexpr int kVkF10 = kVkF1 + 9;
 inline constexpr int kVkF12 = kVkF1 + 11;
 inline constexpr int kVkF13 = kVkF1 + 12;
@@ -206,8 +208,10 @@ bool PointerOverWindow(Handle wnd);
 // where the window system tells (X11 without a compositor, Windows). True on the page,
 // whose browser stops the animation frames of a hidden page itself.
 bool WindowCanBeSeen(Handle wnd);
-// Waits until a message is waiting or the time is up; true when one is waiting. A
-// timer that falls due meanwhile counts as a message.
+// Gives the time to the system until a message is waiting or the milliseconds have passed
+// (at most a few dozen: the unseen window's next frame, the loop's pacing while a clip
+// records); true when one is waiting. A timer that falls due meanwhile counts as a
+// message. It may return early, and a message it sees stays for PeekNextMessage.
 bool WaitForMessage(std::uint32_t milliseconds);
 
 // --- analog input: a touch screen's stick and finger, game controllers -----------------
@@ -352,6 +356,28 @@ enum ShareFailure : std::uint32_t {
 bool StartPictureSave(int width, int height, std::vector<std::uint8_t>& rgba);
 // Never waits: true once, when the save started last has ended, with how in result.
 bool PollPictureSave(PictureSaved& result);
+
+// --- a clip of the view ------------------------------------------------------------------
+struct ClipSaved {            // how saving a clip ended
+  enum class Kind { Saved, Shared, NoSpace, NoPermission, Failed };
+  Kind kind = Kind::Failed;
+  std::string name;           // the file's name (Saved), without its folder
+  std::string folder;         // where it went (Saved), as the user reads it
+  int code = 0;               // the system's error (Failed)
+};
+// Starts a clip of width x height pixels (both even) at 30 frames a second, its file in the
+// user's Videos folder named after the local time. false when a clip runs or its result has
+// not been polled yet. The encoding and writing run beside the program.
+bool StartClip(int width, int height);
+// One frame of the running clip: RGBA rows bottom-up, as glReadPixels gives them, of the
+// clip's size. Never waits for the encoder (it may take the vector's buffer).
+void AddClipFrame(std::vector<std::uint8_t>& rgba);
+// Ends the running clip: what was recorded is finished and given its name beside the program.
+void FinishClip();
+// The program ends during a clip: its encoder stops and nothing is left under a clip's name.
+void AbandonClip();
+// Never waits: true once, when the clip finished last has been written (or failed).
+bool PollClipSave(ClipSaved& result);
 
 // --- screen font ------------------------------------------------------------------------
 // Fills the 256 display lists listBase .. listBase+255 with the glyphs of the HUD font

@@ -237,8 +237,10 @@ TEST_F(FrameTest, HudLinesTextPlaceAndColour) {
       {105, kH - 100, 0, 1, 1, Bytes(Cp1251(u8"В общем, перемещение по \"миру\" - как почти в каждом 3D-шутере."))},
       {105, kH - 115, 0, 1, 1, Bytes(Cp1251(u8"(чуть не забыл: \"0\"..\"9\" - различные модели)"))},
       {105, kH - 130, 0, 1, 1, Bytes(Cp1251(u8"\"F12\" - снимок вида в папку изображений"))},
-      {105, kH - 145, 0, 1, 1, Bytes(Cp1251(u8"Геймпад: левый стик - ходьба, правый - обзор, \"A\" - голограмма,"))},
-      {105, kH - 160, 0, 1, 1, Bytes(Cp1251(u8"\"Y\" - снимок, \"Start\" - помощь, плечевые кнопки - модели"))},
+      {105, kH - 145, 0, 1, 1,
+       Bytes(Cp1251(u8"\"T\" - облёт камеры, \"F9\" - ролик облёта, \"Shift+F9\" - запись ролика"))},
+      {105, kH - 160, 0, 1, 1, Bytes(Cp1251(u8"Геймпад: левый стик - ходьба, правый - обзор, \"A\" - голограмма,"))},
+      {105, kH - 175, 0, 1, 1, Bytes(Cp1251(u8"\"Y\" - снимок, \"Start\" - помощь, плечевые кнопки - модели"))},
   };
   fps = 60.0;
   for (bool hologram : {false, true}) {
@@ -531,7 +533,7 @@ TEST_F(FrameTest, F12SavesTheViewWithoutTheHud) {
     const auto it = std::find_if(lines.begin(), lines.end(), [&](const HudLine& l) { return l.text == line; });
     ASSERT_NE(it, lines.end()) << "the HUD does not say where the picture went";
     EXPECT_EQ(it->x, 10);
-    EXPECT_EQ(it->y, kH - (help ? 175 : 40));
+    EXPECT_EQ(it->y, kH - (help ? 190 : 40));
     EXPECT_NEAR(it->r, 1, 1e-3);
     EXPECT_NEAR(it->g, 1, 1e-3);
     EXPECT_NEAR(it->b, 0, 1e-3);

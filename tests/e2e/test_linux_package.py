@@ -129,8 +129,9 @@ def case_archive_holds_program_data_and_menu_entry(session: xh.XSession) -> None
     with tarfile.open(package_tar()) as t:
         members = {m.name: m for m in t.getmembers()}
         png = t.extractfile(f"{TOP}/vitrelle.png").read() if f"{TOP}/vitrelle.png" in members else b""
+    # The clips' encoder is linked into the program: its licence comes with it.
     wanted = {f"{TOP}/{n}" for n in ("vitrelle", "config.ini", "README.md", "vitrelle.desktop", "add-to-menu.sh",
-                                     "vitrelle.png")}
+                                     "vitrelle.png", "LICENSE-openh264.txt")}
     wanted |= {f"{TOP}/model/{m}" for m in xh.ALL_MODELS}
     missing = sorted(wanted - set(members))
     if missing:

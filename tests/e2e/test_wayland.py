@@ -26,6 +26,7 @@ from dataclasses import dataclass, field
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import test_clip as clip  # noqa: E402
 import test_parity as parity  # noqa: E402
 import test_picture as picture  # noqa: E402
 import wlharness as wl  # noqa: E402
@@ -228,6 +229,18 @@ def f12_pictures(run: Run) -> None:
         picture.check_picture(run, path, state, f"wayland, {'hologram' if state.hologram else 'start view'}")
 
 
+def f9_clip(run: Run) -> None:
+    # No user-dirs.dirs here either: the clip goes to ~/Videos, made by the program.
+    folder = run.session.root / "Videos"
+    run.session.key("h")
+    run.expect(State(hologram=True), "the hologram before F9")
+    before = clip.clips_in(folder)
+    run.session.key("F9")
+    path = clip.wait_for_new_clip(folder, before, timeout=60.0)
+    clip.check_turntable_clip(run, path, "wayland")
+    run.expect(State(hologram=True), "the view after the clip")
+
+
 def close_request(run: Run) -> None:
     run.expect(START, "start view")
     run.session.swaymsg(f'[title="^{re.escape(wl.CAPTION)}$"]', "kill")
@@ -262,6 +275,7 @@ CASES = [
     Case("a pointer move turns by the rules, then stands still", pointer_moves),
     Case("F12 saves the view without the HUD", f12_pictures, kinds=(NATIVE,)),
     Case("the focus on another workspace and back: no turn", focus_elsewhere, kinds=(NATIVE,)),
+    Case("F9 records one turntable cycle", f9_clip, kinds=(NATIVE,)),
     Case("a close request ends with 0", close_request, end="done"),
     Case("the compositor killed: exit 1 within 2 s, a line on stderr", compositor_killed, end="done"),
 ]
@@ -277,7 +291,7 @@ def run_case(session: wl.WaylandSession, kind: Kind, case: Case) -> None:
 
 
 def main() -> int:
-    missing = wl.missing_pieces() + xh.require_commands("convert")
+    missing = wl.missing_pieces() + xh.require_commands("convert", "ffprobe", "ffmpeg")
     for exe in (xh.linux_exe(), parity.shot_exe()):
         if not exe.is_file():
             missing.append(str(exe))

@@ -51,7 +51,8 @@ def case_zip_holds_program_and_data(session: xh.XSession) -> None:
         bad = z.testzip()
     if bad is not None:
         raise AssertionError(f"corrupt member in the zip: {bad}")
-    wanted = {f"{TOP}/vitrelle.exe", f"{TOP}/vitrelle-model.exe", f"{TOP}/config.ini", f"{TOP}/README.md"}
+    wanted = {f"{TOP}/vitrelle.exe", f"{TOP}/vitrelle-model.exe", f"{TOP}/config.ini", f"{TOP}/README.md",
+              f"{TOP}/LICENSE-openh264.txt"}
     wanted |= {f"{TOP}/bmp/{p}.bmp" for p in PICTURES}
     wanted |= {f"{TOP}/model/{m}" for m in xh.ALL_MODELS}
     missing = sorted(wanted - names)
@@ -198,7 +199,7 @@ def case_unpacked_exe_draws_the_room_and_escape_ends(session: xh.XSession) -> No
 
 
 CASES = [
-    ("the zip holds the exe, config.ini, bmp/, model/, README.md, no DLLs", case_zip_holds_program_and_data),
+    ("the zip holds the exe, config.ini, bmp/, model/, README.md, the encoder's licence, no DLLs", case_zip_holds_program_and_data),
     ("the exe carries its icon, version information and manifest", case_exe_has_icon_version_and_manifest),
     ("the packed README is the user's, with no broken links", case_readme_is_the_users),
     ("unpacked exe draws the textured room, Escape ends with 0", case_unpacked_exe_draws_the_room_and_escape_ends),

@@ -25,6 +25,9 @@ plat::PixelFormatRequest lastPixelFormat;
 int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
 std::unique_ptr<OsMesaContext> glContext;
 plat::AnalogInput hand;
+Clip clip;
+bool clipStarts = true;
+plat::ClipSaved clipResult;
 
 namespace {
 plat::WindowProc registeredProc = nullptr;
@@ -57,6 +60,9 @@ void Reset() {
   lastPixelFormat = {};
   windowX = windowY = windowWidth = windowHeight = 0;
   registeredProc = nullptr;
+  clip = {};
+  clipStarts = true;
+  clipResult = {};
 }
 
 bool Called(const std::string& name) { return std::find(calls.begin(), calls.end(), name) != calls.end(); }
@@ -184,6 +190,7 @@ bool WindowCanBeSeen(Handle) { return canBeSeen; }
 
 bool WaitForMessage(std::uint32_t milliseconds) {
   waits.push_back(milliseconds);
+  calls.push_back("WaitForMessage " + std::to_string(milliseconds));
   if (waitScript != nullptr) waitScript();
   return !queue.empty();
 }
@@ -212,6 +219,39 @@ std::string DroppedFileName(WParam drop) {
   calls.emplace_back("DroppedFileName");
   if (drop != 1) return "";
   return std::exchange(droppedFile, "");
+}
+
+bool StartClip(int width, int height) {
+  calls.push_back("StartClip " + std::to_string(width) + "x" + std::to_string(height));
+  if (!clipStarts || (clip.started && !clip.finished && !clip.abandoned)) return false;
+  clip = {};
+  clip.started = true;
+  clip.width = width;
+  clip.height = height;
+  return true;
+}
+
+void AddClipFrame(std::vector<std::uint8_t>& rgba) {
+  clip.frames.push_back(std::move(rgba));
+  rgba.clear();
+}
+
+void FinishClip() {
+  calls.emplace_back("FinishClip");
+  clip.finished = true;
+}
+
+void AbandonClip() {
+  calls.emplace_back("AbandonClip");
+  clip.abandoned = true;
+}
+
+bool PollClipSave(ClipSaved& result) {
+  if (!clip.finished) return false;
+  clip.finished = false;
+  clip.started = false;
+  result = clipResult;
+  return true;
 }
 
 }  // namespace plat

@@ -49,6 +49,16 @@ extern int windowX, windowY, windowWidth, windowHeight;
 extern std::unique_ptr<OsMesaContext> glContext;
 // What the next TakeAnalogInput hands over: the walk stays, the looks and steps go.
 extern plat::AnalogInput hand;
+// The clip: its size as started, each frame handed over, and how its save ends (the next
+// PollClipSave after FinishClip hands clipResult over; clipStarts false refuses StartClip).
+struct Clip {
+  bool started = false, finished = false, abandoned = false;
+  int width = 0, height = 0;
+  std::vector<std::vector<std::uint8_t>> frames;
+};
+extern Clip clip;
+extern bool clipStarts;
+extern plat::ClipSaved clipResult;
 
 void Reset();
 bool Called(const std::string& name);

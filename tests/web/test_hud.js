@@ -21,9 +21,9 @@ const DATA = path.join(h.BUILD, 'run');
 const PHONE = {deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 // band: the height the touch controls take below the picture (a touch screen upright).
 const SIZES = [
-  {label: 'phone upright', width: 390, height: 844, band: 212, ...PHONE},
+  {label: 'phone upright', width: 390, height: 844, band: 262, ...PHONE},
   {label: 'phone on its side', width: 844, height: 390, band: 0, ...PHONE},
-  {label: 'smallest phone', width: 320, height: 480, band: 204, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+  {label: 'smallest phone', width: 320, height: 480, band: 252, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
   {label: 'laptop', width: 1280, height: 800, band: 0, deviceScaleFactor: 1},
 ];
 

@@ -451,7 +451,10 @@ async function firstVisit(update) {
   await h.waitFor(page, () => window.vitrelle.arriving === 0, 'the second data package');
   const list = buildList();
   const times = (name, log = served.log) => log.filter((a) => a.name === name).length;
-  const files = [...Object.keys(list.files), 'vitrelle-sw.js'];
+  // Files the page loads on demand only (the clip's muxer) are no part of a first visit.
+  const later = Object.keys(list.files).filter((name) => list.files[name].later);
+  assert.deepStrictEqual(later.filter((name) => times(name) > 0), [], 'a file loaded on demand came on the first visit');
+  const files = [...Object.keys(list.files).filter((name) => !list.files[name].later), 'vitrelle-sw.js'];
   const total = served.log.reduce((sum, a) => sum + a.bytes, 0);
   const once = files.reduce((sum, name) => sum + fs.statSync(path.join(root, name)).size, 0);
   console.log(`  a first visit: ${(total / 1048576).toFixed(2)} MB (the build's files: ${(once / 1048576).toFixed(2)} MB)`);

@@ -292,7 +292,8 @@ test('Tab and Shift+Tab go round every button and the picture; on the picture th
   // (Once the browser offers to install the page its button stands among the others.)
   await h.waitFor(page, () => window.vitrelle.installOffered, 'the browser\'s offer to install the page');
   const shown = await buttonsShown(page);
-  assert.deepStrictEqual(shown.filter((n) => n !== 'Share'), ['Open a model', 'Hologram', 'Help', 'Install', 'Save picture']);
+  assert.deepStrictEqual(shown.filter((n) => n !== 'Share'), ['Open a model', 'Hologram', 'Help', 'Install', 'Save picture',
+                                                              'Turntable', 'Record clip', 'Record']);
   await page.focus('#canvas');
   const forward = [];
   for (let i = 0; i < shown.length; ++i) {

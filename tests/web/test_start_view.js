@@ -6,7 +6,7 @@
 //
 // The picture is lossy: it is held to the frame on 4 x 4 blocks' mean colours, each block
 // within the frames' channel tolerance, all but PICTURE_SHARE of them (the build's
-// pictures, measured: 0.05 % of the blocks off at 1024 x 768, 0.2 % at 390 x 632). Key 2's
+// pictures, measured: 0.05 % of the blocks off at 1024 x 768, 0.2 % at 390 x 582). Key 2's
 // model in the plate instead of the teapot puts 1.4 % and 3.4 % off, a turn of half a
 // degree a third of them.
 //
@@ -88,7 +88,7 @@ const run = h.browserTests(test);
 test('the start view is shown before the program and the first frame takes its place as it looks', async () => {
   const cases = [
     {label: 'desktop', viewport: {width: 1024, height: 768}, source: 'vitrelle-start-wide.jpg', size: [1024, 768]},
-    {label: 'phone upright', viewport: PHONE, source: 'vitrelle-start-tall.jpg', size: [390, 632]},
+    {label: 'phone upright', viewport: PHONE, source: 'vitrelle-start-tall.jpg', size: [390, 582]},
   ];
   for (const c of cases) {
     await withHeldProgram(async (url, release) => {

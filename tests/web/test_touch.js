@@ -30,7 +30,8 @@ const DATA = path.join(h.BUILD, 'run');
 const START = h.START_CAMERA;
 const MODELS = ['Teapot', 'Rocket', 'Sphere', 'Star', 'Torus knot', 'Sailboat', 'Globe', 'Hot-air balloon', 'Butterfly',
                 'Potted plant'];
-const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model', 'Save picture', ...MODELS];
+const NAMES = ['Hologram', 'Help', 'Full screen', 'Open a model', 'Save picture', 'Turntable', 'Record clip', 'Record',
+               ...MODELS];
 
 const run = h.browserTests(test);
 
@@ -355,10 +356,10 @@ test('on a tablet, each button is named, reached by keyboard, and sends what its
     return JSON.stringify(got) === JSON.stringify(w);
   }, what, 10000, want);
   // (The line on what the controls do shows until the first touch.)
-  assert.deepStrictEqual(await states(), ['Hologram: false', 'Help: true', 'Full screen: false', 'Teapot: current']);
+  assert.deepStrictEqual(await states(), ['Hologram: false', 'Help: true', 'Full screen: false', 'Turntable: false', 'Record: false', 'Teapot: current']);
   await press('Hologram');
   await expectState(page, {hologram: true}, 'Hologram');
-  await expectStates(['Hologram: true', 'Help: false', 'Full screen: false', 'Teapot: current'], 'Hologram on');
+  await expectStates(['Hologram: true', 'Help: false', 'Full screen: false', 'Turntable: false', 'Record: false', 'Teapot: current'], 'Hologram on');
   await press('Hologram');
   // Help shows the line on what the controls do, not the keys' help lines.
   await press('Help');
@@ -368,11 +369,11 @@ test('on a tablet, each button is named, reached by keyboard, and sends what its
   assert.strictEqual(await page.$eval('#hint', (e) => e.hidden), true, 'the second Help leaves the line shown');
   await press('Torus knot');
   await expectState(page, {model: 5}, 'Torus knot');
-  await expectStates(['Hologram: false', 'Help: false', 'Full screen: false', 'Torus knot: current'], 'the Torus knot current');
+  await expectStates(['Hologram: false', 'Help: false', 'Full screen: false', 'Turntable: false', 'Record: false', 'Torus knot: current'], 'the Torus knot current');
   await page.keyboard.down('Digit2');
   await h.nextFrames(page, 2);
   await page.keyboard.up('Digit2');
-  await expectStates(['Hologram: false', 'Help: false', 'Full screen: false', 'Rocket: current'], 'key 2: the Rocket current');
+  await expectStates(['Hologram: false', 'Help: false', 'Full screen: false', 'Turntable: false', 'Record: false', 'Rocket: current'], 'key 2: the Rocket current');
   await press('Torus knot');
 
   // By keyboard: Tab from the picture reaches the first button, Enter presses it; a key

@@ -15,6 +15,7 @@
 #include "app/frame.h"
 #include "app/mainform.h"
 #include "app/scene_setup.h"
+#include "app/turntable.h"
 #include "app/winproc.h"
 #include "assets/Alltypes.h"
 #include "assets/errors.h"
@@ -26,8 +27,9 @@ namespace {
 
 const tool::Info kInfo = {
     "vitrelle-shot",
-    "usage: vitrelle-shot [--size WxH] [--window WxH] [--camera X,Z,YAW,PITCH] [--bob PHASE]\n"
-    "                     [--hologram] [--model N] [--help-shown] [--no-hud] [--out FILE]\n",
+    "usage: vitrelle-shot [--size WxH] [--window WxH] [--camera X,Z,YAW,PITCH | --turntable T]\n"
+    "                     [--bob PHASE] [--hologram] [--model N] [--help-shown] [--no-hud]\n"
+    "                     [--out FILE]\n",
     "Draws one frame with the program's own scene set-up and frame code, offscreen, and\n"
     "writes it as a PNG. Run it in a data directory: it reads bmp/ and model/ from the\n"
     "current directory as the program does. config.ini is not read; the frame size is\n"
@@ -45,6 +47,11 @@ const tool::Info kInfo = {
     "                  along -z, a larger heading turns further left; a positive pitch\n"
     "                  looks down (the mouse keeps it within -60 to 60, this tool takes it\n"
     "                  as given). Default: the program's start camera, 1.4,7,3.6,0\n"
+    "  --turntable T   the camera where the turntable (key T) has it T seconds after its\n"
+    "                  start: on the arc in front of the plate, facing its centre, 40 degrees\n"
+    "                  left at 0, on the plate's axis at 2, 40 degrees right at 4 (a cycle\n"
+    "                  is 8 seconds; frame k of an F9 clip is T = k/30, which may be written\n"
+    "                  so). Not with --camera\n"
     "  --bob PHASE     the walking phase: each step forward adds a tenth of its length,\n"
     "                  and the eye rises by sin(PHASE)/50 (default 0, standing still)\n"
     "  --hologram      the model as a hologram in the plate (key H); default the plain model\n"
@@ -79,6 +86,20 @@ bool ParseSize(std::string_view s, int& w, int& h) {
   const std::size_t x = s.find('x');
   return x != std::string_view::npos && ParseInt(s.substr(0, x), w) && ParseInt(s.substr(x + 1), h) && w > 0 &&
          h > 0 && w <= 16384 && h <= 16384;
+}
+
+// Seconds as a number or a fraction of two ("45/30"), finite.
+bool ParseSeconds(std::string_view s, double& out) {
+  const auto number = [](std::string_view t, double& v) {
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(v);
+  };
+  const std::size_t slash = s.find('/');
+  if (slash == std::string_view::npos) return number(s, out);
+  double a = 0, b = 0;
+  if (!number(s.substr(0, slash), a) || !number(s.substr(slash + 1), b) || b == 0.0) return false;
+  out = a / b;
+  return std::isfinite(out);
 }
 
 // X,Z,YAW,PITCH: four numbers separated by commas.
@@ -125,7 +146,7 @@ bool ModelLoads(const char* file) {
 const tool::Option kOptions[] = {
     {"--size", true}, {"--window", true}, {"--camera", true}, {"--hologram", false}, {"--model", true}, {"--help-shown", false},
     {"--no-hud", false},
-    {"--out", true}, {"--bob", true},
+    {"--out", true}, {"--bob", true}, {"--turntable", true},
 };
 
 }  // namespace
@@ -136,6 +157,8 @@ int main(int argc, char** argv) {
   bool hasCamera = false, hologram = false, help = false, noHud = false;
   float camera[4] = {};
   float bob = 0.0f;
+  bool hasTurntable = false;
+  double turntable = 0.0;
   std::string out = "shot.png";
 
   tool::Args args;
@@ -158,6 +181,9 @@ int main(int argc, char** argv) {
     } else if (name == "--camera") {
       if (!(hasCamera = ParseCamera(v, camera)))
         return tool::UsageError(kInfo, "bad camera " + v + " (want X,Z,YAW,PITCH, e.g. 1.4,7,3.6,0)");
+    } else if (name == "--turntable") {
+      if (!(hasTurntable = ParseSeconds(v, turntable)))
+        return tool::UsageError(kInfo, "bad turntable time " + v + " (want seconds, e.g. 2 or 45/30)");
     } else if (name == "--bob") {
       if (!ParseFloat(v, bob) || !std::isfinite(bob)) return tool::UsageError(kInfo, "bad walking phase " + v);
     } else if (name == "--model") {
@@ -168,6 +194,8 @@ int main(int argc, char** argv) {
       out = v;
     }
   }
+
+  if (hasCamera && hasTurntable) return tool::UsageError(kInfo, "--camera and --turntable both place the camera");
 
   for (const char* file : kStartModels)
     if (!ModelLoads(file)) return tool::kFailed;
@@ -196,6 +224,13 @@ int main(int argc, char** argv) {
       camZ = camera[1];
       camYaw = camera[2];
       camPitch = camera[3];
+    }
+    if (hasTurntable) {
+      const TurntablePose pose = TurntablePoseAt(turntable);
+      camX = pose.x;
+      camZ = pose.z;
+      camYaw = pose.yaw;
+      camPitch = 0.0f;
     }
     bobPhase = bob;
     // The same steps as the digit key: load the file, then take its state.

@@ -8,6 +8,7 @@
 //  [X] the scene set-up's and the frame's calls (timer, buffer swap) do nothing.
 //  [ ] no window, display mode, pixel format, context or message: a program that asks
 //      for one is told it failed.
+//  [ ] no clips: a clip never starts.
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -58,5 +59,12 @@ bool WindowCanBeSeen(Handle) { return false; }
 bool WaitForMessage(std::uint32_t) { return false; }
 
 void ShowMessageBox(const char* text, const char* title, std::uint32_t) { std::fprintf(stderr, "%s: %s\n", title, text); }
+
+// No clips: there is no window whose view they would hold.
+bool StartClip(int, int) { return false; }
+void AddClipFrame(std::vector<std::uint8_t>&) {}
+void FinishClip() {}
+void AbandonClip() {}
+bool PollClipSave(ClipSaved&) { return false; }
 
 }  // namespace plat

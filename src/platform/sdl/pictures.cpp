@@ -3,7 +3,8 @@
 // time, and the PNG written into the folder whole or not at all: a hidden file of its own
 // first, then a hard link under the picture's name, which fails rather than replace a
 // file (where the file system has no links, a rename that will not replace, else the
-// name taken by an exclusive create and the file renamed over it).
+// name taken by an exclusive create and the file renamed over it). The clips (clips.cpp)
+// are placed in their folder the same way (placement.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +14,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "platform/sdl/placement.h"
 #include "platform/shared/pictures.h"
 
-namespace plat::shared {
+namespace plat {
+
+namespace sdl {
 
 namespace {
 
@@ -26,15 +31,16 @@ std::string Home() {
   return home != nullptr ? home : "";
 }
 
-// The value of XDG_PICTURES_DIR in a user-dirs.dirs file: "$HOME/..." or an absolute path
-// in double quotes, with backslash escapes; "" when the file has none.
-std::string UserDirsPictures(const std::string& file) {
+// The value of key (XDG_PICTURES_DIR, ...) in a user-dirs.dirs file: "$HOME/..." or an
+// absolute path in double quotes, with backslash escapes; "" when the file has none.
+std::string UserDirsValue(const std::string& file, const std::string& key) {
   std::ifstream in(file);
   std::string line, found;
+  const std::string assignment = key + "=";
   while (std::getline(in, line)) {
     std::size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line.compare(i, 17, "XDG_PICTURES_DIR=") != 0) continue;
-    i += 17;
+    if (i == std::string::npos || line.compare(i, assignment.size(), assignment) != 0) continue;
+    i += assignment.size();
     if (i >= line.size() || line[i] != '"') continue;
     std::string value;
     bool closed = false;
@@ -59,17 +65,7 @@ std::string UserDirsPictures(const std::string& file) {
   return found;
 }
 
-PictureSaved Failure(int error) {
-  PictureSaved r;
-  r.code = static_cast<std::uint32_t>(error);
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-    r.kind = PictureSaved::Kind::NoSpace;
-  else if (error == EACCES || error == EPERM || error == EROFS)
-    r.kind = PictureSaved::Kind::NoPermission;
-  else
-    r.kind = PictureSaved::Kind::Failed;
-  return r;
-}
+}  // namespace
 
 // Makes the folder and the folders above it that are missing.
 int MakeFolder(const std::string& folder) {
@@ -82,6 +78,8 @@ int MakeFolder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return errno;
   return 0;
 }
+
+namespace {
 
 bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, int& error) {
   std::size_t done = 0;
@@ -133,6 +131,53 @@ int PlaceWithoutReplacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+SaveError KindOfError(int error) {
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return SaveError::NoSpace;
+  if (error == EACCES || error == EPERM || error == EROFS) return SaveError::NoPermission;
+  return SaveError::Other;
+}
+
+std::string UserFolder(const char* key, const char* fallback) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string home = Home();
+  const std::string configDir = config != nullptr && config[0] == '/' ? config : home.empty() ? "" : home + "/.config";
+  if (!configDir.empty()) {
+    const std::string dir = UserDirsValue(configDir + "/user-dirs.dirs", key);
+    if (!dir.empty()) return dir;
+  }
+  return home.empty() ? "" : home + "/" + fallback;
+}
+
+int WriteNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes,
+                 const std::function<std::string(int)>& nameFor, int names, std::string& placed) {
+  if (const int e = MakeFolder(folder); e != 0) return e;
+  std::string temp = folder + "/.Vitrelle-XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return errno;
+  (void)fchmod(fd, 0644);  // mkstemp makes it private; a picture or a clip is for looking at
+  int error = 0;
+  const bool written = WriteAll(fd, bytes, error);
+  if (close(fd) != 0 && written) error = errno;
+  if (!written || error != 0) {
+    unlink(temp.c_str());
+    return error;
+  }
+  for (int n = 1; n <= names; ++n) {
+    const std::string name = nameFor(n);
+    const int e = PlaceWithoutReplacing(temp, folder + "/" + name);
+    if (e == EEXIST) continue;
+    if (e == 0) placed = name;
+    unlink(temp.c_str());  // after a link the file keeps its name; after a rename it is gone already
+    return e;
+  }
+  unlink(temp.c_str());
+  return EEXIST;
+}
+
+}  // namespace sdl
+
+namespace shared {
+
 std::tm LocalTimeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -140,46 +185,32 @@ std::tm LocalTimeNow() {
   return t;
 }
 
-std::string PicturesFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string home = Home();
-  const std::string configDir = config != nullptr && config[0] == '/' ? config : home.empty() ? "" : home + "/.config";
-  if (!configDir.empty()) {
-    const std::string dir = UserDirsPictures(configDir + "/user-dirs.dirs");
-    if (!dir.empty()) return dir;
-  }
-  return home.empty() ? "" : home + "/Pictures";
-}
+std::string PicturesFolder() { return sdl::UserFolder("XDG_PICTURES_DIR", "Pictures"); }
 
 PictureSaved WritePictureInto(const std::string& folder, const std::vector<std::uint8_t>& png, const std::tm& when) {
-  if (const int e = MakeFolder(folder); e != 0) return Failure(e);
-  std::string temp = folder + "/.Vitrelle-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return Failure(errno);
-  (void)fchmod(fd, 0644);  // mkstemp makes it private; a picture is for looking at
-  int error = 0;
-  const bool written = WriteAll(fd, png, error);
-  if (close(fd) != 0 && written) error = errno;
-  if (!written || error != 0) {
-    unlink(temp.c_str());
-    return Failure(error);
-  }
   PictureSaved result;
-  for (int n = 1; n <= kMaxPictureNames; ++n) {
-    const std::string name = PictureFileName(when, n);
-    const int e = PlaceWithoutReplacing(temp, folder + "/" + name);
-    if (e == EEXIST) continue;
-    if (e != 0) {
-      result = Failure(e);
-    } else {
-      result.kind = PictureSaved::Kind::Saved;
-      result.name = name;
-    }
-    unlink(temp.c_str());  // after a link the picture keeps its name; after a rename it is gone already
+  const int e = sdl::WriteNewFile(
+      folder, png, [&when](int n) { return PictureFileName(when, n); }, kMaxPictureNames, result.name);
+  if (e == 0) {
+    result.kind = PictureSaved::Kind::Saved;
     return result;
   }
-  unlink(temp.c_str());
-  return Failure(EEXIST);
+  result.name.clear();
+  result.code = static_cast<std::uint32_t>(e);
+  switch (sdl::KindOfError(e)) {
+    case sdl::SaveError::NoSpace:
+      result.kind = PictureSaved::Kind::NoSpace;
+      break;
+    case sdl::SaveError::NoPermission:
+      result.kind = PictureSaved::Kind::NoPermission;
+      break;
+    case sdl::SaveError::Other:
+      result.kind = PictureSaved::Kind::Failed;
+      break;
+  }
+  return result;
 }
 
-}  // namespace plat::shared
+}  // namespace shared
+
+}  // namespace plat

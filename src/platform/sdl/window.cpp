@@ -225,7 +225,10 @@ void ReportShownState(std::int32_t, bool, bool, bool) {}  // a desktop window ha
 bool WaitForMessage(std::uint32_t milliseconds) {
   sdl::State& s = Get();
   if (s.queueCount > 0) return true;
-  if (!s.sdlReady) return false;
+  if (!s.sdlReady) {
+    SDL_Delay(milliseconds);
+    return false;
+  }
   // The timer's message is made when it is asked for: the wait ends when it falls due.
   if (s.timerId != 0 && s.windowCreated) {
     const std::uint32_t left = s.timerDue - SDL_GetTicks();

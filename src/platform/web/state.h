@@ -48,6 +48,10 @@
 //  [X] pictures of the view: handed to the page, which encodes them and downloads or
 //      shares them (pictures.cpp). [ ] no folder: the browser decides where a download
 //      goes and whether a name is taken; the save is told as done once handed over.
+//  [X] clips of the view: each frame handed to the page, which encodes it with WebCodecs
+//      (H.264 in an MP4, else VP9 or VP8 in a WebM) and downloads or shares the clip
+//      (clips.cpp). [ ] no MediaRecorder stand-in where the browser has no VideoEncoder:
+//      the clip then fails with a line on the page.
 #pragma once
 
 #include <cstdint>

@@ -87,8 +87,14 @@ void ShowAndActivate(Handle wnd) {
 // browser itself keeps such a page from drawing, so the canvas counts as seen.
 bool WindowCanBeSeen(Handle wnd) { return wnd == web::kWindow; }
 
-// The page never blocks its thread: a message waits or it does not.
-bool WaitForMessage(std::uint32_t) { return Get().queueCount > 0; }
+// The page never blocks its thread: the sleep is the browser's turn, and its events come
+// in meanwhile.
+bool WaitForMessage(std::uint32_t milliseconds) {
+  if (Get().queueCount > 0) return true;
+  emscripten_sleep(milliseconds);
+  web::PumpEvents();
+  return Get().queueCount > 0;
+}
 
 void ReportShownState(std::int32_t model, bool hologram, bool help, bool importLine) {
   web::State& s = Get();

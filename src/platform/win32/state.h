@@ -28,6 +28,9 @@
 //      pointer over the window (WindowFromPoint), a window that cannot be seen (minimised,
 //      hidden, or an empty clip box: wholly covered), a bounded wait for a message
 //      (MsgWaitForMultipleObjects).
+//  [X] clips of the view (clips.cpp, with shared/clips.cpp): the Videos known folder,
+//      made when missing, the MP4 placed as the pictures are (placement.h); openh264
+//      built for Windows from Debian's source (its C code: no assembly).
 //  [ ] an exception raised while a message box runs its own loop is not thrown by
 //      ShowMessageBox: it waits for the next seam call that runs the procedure.
 //  [ ] StartTimer does not report a timer the system refused.

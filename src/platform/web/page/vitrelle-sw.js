@@ -1,6 +1,7 @@
 // The page's service worker: it keeps every file of one build in a cache of that build's
 // version and answers from it, so the next visit works with the network gone. The build
-// writes into this script the list of its files, each with its size and SHA-256, and a
+// writes into this script the list of its files, each with its size and SHA-256 (and
+// "later" for those the page loads only on demand: kept when first fetched), and a
 // version made from that list: a changed page is a changed script, which the browser
 // installs beside the old one.
 //
@@ -96,6 +97,9 @@ self.addEventListener('install', (event) => {
         const candidate = await old.clone().arrayBuffer();
         if (await sha256(candidate) === want.sha256) bytes = candidate;
       }
+      // A file loaded on demand (the clip's muxer) is kept when the page first asks for
+      // it, or here from an older copy that has it already.
+      if (!bytes && want.later) continue;
       if (!bytes) bytes = await download(name, want);
       await cache.put(name, kept(name, bytes, want.sha256));
     }
@@ -183,6 +187,13 @@ self.addEventListener('fetch', (event) => {
       }
     }
     const cache = await caches.open(CACHE);
-    return (await cache.match(name)) || fetch(request);
+    const done = await cache.match(name);
+    if (done) return done;
+    if (!FILES[name].later) return fetch(request);
+    // The first time the page asks for a file loaded on demand: kept once its bytes are
+    // this build's (offline, the fetch fails as it would without the worker).
+    const bytes = await download(name, FILES[name]);
+    await cache.put(name, kept(name, bytes, FILES[name].sha256));
+    return kept(name, bytes, FILES[name].sha256);
   })());
 });
