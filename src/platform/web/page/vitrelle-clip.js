@@ -349,9 +349,10 @@
   // The touch screen's controls (vitrelle-touch.js) take them with their own buttons.
   var actions = document.querySelector('#controls .actions');
   if (actions) buttons(actions);
-  // The desktop page's bar, under the picture's in the upper right corner, in its look.
+  // The desktop page's bar, under the picture's (itself under the page's buttons) in the upper right
+  // corner, in its look.
   var style = document.createElement('style');
-  style.textContent = '#clip-bar:not([hidden]) { position: fixed; right: 8px; top: 40px; display: flex; gap: 4px; }\n' +
+  style.textContent = '#clip-bar:not([hidden]) { position: fixed; right: 8px; top: 72px; display: flex; gap: 4px; }\n' +
       '#clip-bar button { padding: .2em .8em; font-size: 13px; color: #cfe; background: #000b; ' +
       'border: 1px solid #4aa; border-radius: 6px; }\n#clip-bar button[aria-pressed="true"] { background: #a22b; }';
   document.head.appendChild(style);
