@@ -474,8 +474,18 @@ class XSession(DisplaySession):
             return
         self._wine_prefix = tempfile.mkdtemp(prefix="vitrelle-wine-", dir="/tmp")
         started = time.monotonic()
-        self._run(["wineboot", "-i"], timeout=WINE_PREFIX_TIMEOUT, check=False)
-        self._run(["wineserver", "-w"], timeout=WINE_PREFIX_TIMEOUT, check=False)
+        # wineboot can give up early on a busy machine and leave a prefix without its
+        # system files (every start then fails to load kernel32.dll): it is made again,
+        # and a prefix that still lacks them is the harness's failure, not the test's.
+        kernel = Path(self._wine_prefix) / "drive_c" / "windows" / "system32" / "kernel32.dll"
+        for _ in range(3):
+            self._run(["wineboot", "-i"], timeout=WINE_PREFIX_TIMEOUT, check=False)
+            self._run(["wineserver", "-w"], timeout=WINE_PREFIX_TIMEOUT, check=False)
+            if kernel.exists():
+                break
+            log(f"Wine prefix {self._wine_prefix} has no kernel32.dll after wineboot; making it again")
+        else:
+            raise HarnessError(f"wineboot made no usable prefix in {self._wine_prefix}")
         log(f"Wine prefix {self._wine_prefix} ready in {time.monotonic() - started:.1f} s")
         self._wine_ready = True
 
